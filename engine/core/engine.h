@@ -1,0 +1,48 @@
+// Engine lifecycle and frame loop: the window with its OpenGL context, the
+// audio mixer, the loading and frame callbacks, and shutdown.
+#pragma once
+
+#include <SDL.h>
+
+// Start-up flags of eng_init; only these bits are read.
+enum {
+    ENG_FULLSCREEN = 0x20,
+    ENG_COLOUR_16_555 = 0x80, // red 5, green 5, blue 5, alpha 1, depth 16
+    ENG_COLOUR_16_565 = 0x40, // red 5, green 6, blue 5, depth 16
+    ENG_COLOUR_32 = 0xC0,     // both bits: 8 bits per channel, 32 bits per pixel
+};
+
+// Callbacks receive two integers that are always 0. The frame callback's
+// result is the loop's stop request; the loading callback's is ignored.
+typedef int (*EngCallback)(int, int);
+
+extern int eng_initialised;          // 1 between a successful eng_init and eng_shutdown
+extern int audio_opened;             // 1 once eng_open_audio succeeded; never cleared
+extern int crash_handler_registered; // eng_crash_handler is registered with atexit
+extern SDL_Surface *screen_surface;  // the window surface; its size is the window size
+extern SDL_Surface *window_icon;     // the decoded, fully transparent window icon
+extern int viewport_width;           // current GL viewport in pixels (1024 until eng_init)
+extern int viewport_height;          // (768 until eng_init)
+extern EngCallback loading_callback;
+extern EngCallback frame_callback;
+extern void (*progress_function)(void);
+
+// Starts SDL and opens the OpenGL window. 1 on success, 0 on failure (already
+// initialised, SDL refused, or no video mode).
+int eng_init(int width, int height, int flags);
+// Opens the mixer at 44.1 kHz stereo. 1 on success, 0 on failure.
+int eng_open_audio(void);
+// Install (or clear with null) a callback; returns the callback passed.
+EngCallback eng_set_loading_callback(EngCallback callback);
+EngCallback eng_set_frame_callback(EngCallback callback);
+// Redraw the loading screen, if a loading callback is installed.
+void eng_loading_tick(void);
+// Called once per composed image row; runs progress_function if set.
+void eng_progress_hook(void);
+// The frame loop; returns once the frame callback has asked to stop.
+void eng_run(void);
+void eng_swap_buffers(void);
+// Closes the mixer (every open of it) and SDL; does nothing when not initialised.
+void eng_shutdown(void);
+// Registered with atexit: pauses and shuts down if the process exits initialised.
+void eng_crash_handler(void);

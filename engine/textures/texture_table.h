@@ -1,0 +1,47 @@
+// The texture table: every image the engine draws, named by a handle, with a
+// RAM surface and a lazily made, automatically released OpenGL copy.
+#pragma once
+
+#include <SDL.h>
+#include <GL/gl.h>
+
+enum {
+    TEX_CAPACITY = 65536, // slot 0 is never handed out: handles run 1..65535
+    TEX_IN_RAM = 1,       // the RAM surface exists
+    TEX_IN_GL = 2,        // the GL copy exists
+    TEX_NEAREST = 8,      // the GL copy uses nearest-neighbour filtering
+};
+
+typedef struct TexRecord {
+    Uint32 flags;         // 0: the slot is free
+    SDL_Surface *surface; // 32-bit, bytes R, G, B, A; power-of-two sides 1..4096
+    GLuint gl_name;       // valid while TEX_IN_GL is set
+    float half_texel;     // max(0.5 / width, 0.5 / height): the drawing inset
+    int idle_frames;      // reset on every use, counted down by the idle sweep
+} TexRecord;
+
+extern int tex_current;          // handle last bound by tex_bind, 0 for none
+extern const int tex_idle_reset; // 10
+extern const int tex_idle_limit; // -10
+extern GLint tex_min_filter;     // filters of new GL copies without TEX_NEAREST
+extern GLint tex_mag_filter;
+extern int tex_clamp; // 0: GL_REPEAT and half-texel inset; nonzero: GL_CLAMP, no inset
+
+// The record of a slot in use; null for a handle outside 1..65535 or a free slot.
+TexRecord *tex_record(int handle);
+// Marks every slot free (engine start-up). Frees nothing.
+void tex_reset_table(void);
+
+int tex_find_free(void); // lowest free slot, 0 when full
+int tex_pow2(int n);     // largest power of two not above n, clamped to 1..4096
+// A blank (transparent black) texture of tex_pow2 sides; 0 on failure.
+int tex_create(int width, int height, int flags);
+// -1 for -1 or a free slot, 0 outside 1..65535, else the handle.
+int tex_check(int handle);
+int tex_upload(int handle);   // builds or refreshes the GL copy; 0 on failure
+int tex_reload(int handle);   // same as tex_upload
+int tex_download(int handle); // GL copy into the RAM surface; 0 on failure
+int tex_bind(int handle);     // 0 (untextured drawing) for an invalid handle
+void tex_unbind(void);
+int tex_release_gl(int handle); // drops the GL copy of a texture that has a RAM surface; 0 otherwise
+void tex_age_all(void);         // the per-frame idle sweep

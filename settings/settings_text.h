@@ -1,0 +1,30 @@
+// Bounded string routines and the &key=value& settings text. No routine looks
+// at more than TXT_MAX characters; returned strings are new heap blocks that
+// the caller releases with txt_free.
+#pragma once
+
+enum {
+    TXT_MAX = 256,
+};
+
+int txt_len(const char *s);    // characters before the terminator, at most TXT_MAX
+char *txt_alloc(int n);        // n + 1 zero bytes; null if n < 1 or out of memory
+void txt_free(char *s);        // null is ignored
+char *txt_dup(const char *s);  // copy of at most TXT_MAX characters
+// Index of the first match beginning at or after start, or -1.
+int txt_find(const char *s, const char *pattern, int start);
+// Up to count characters from start, or null.
+char *txt_sub(const char *s, int start, int count);
+// -1 if equal, 1 if both are null, else 0.
+int txt_equal(const char *a, const char *b);
+// The key of the next segment (null for a segment without one); null with all
+// three positions -1 when the text is exhausted. Start the cursor at -1, -1, -1.
+char *txt_next_pair(const char *text, int *start, int *eq, int *end);
+// The value of the first segment with that key, or null.
+char *txt_get(const char *text, const char *name);
+// The integer at the start of the string; 0 for null.
+int txt_to_int(const char *s);
+char *txt_read_file(const char *path); // whole file, or null
+char *txt_load_file(const char *path); // same as txt_read_file
+// Writes at most TXT_MAX characters; their count, or 0 on failure.
+int txt_write_file(const char *path, const char *text);
