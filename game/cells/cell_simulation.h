@@ -10,5 +10,9 @@ extern int cue_fusion3;
 extern int cue_fragment;
 extern int respawn_request; // the player has shrunk below the minimum
 
-// Steps and draws every cell; player <= 0 means no player.
+// Steps every cell, drawing each after its soft-body step when draw is
+// nonzero. A player that names no cell in use (0 or less included) means no
+// player. Cannot fail.
+void cell_step_all(int player, int up, int down, int left, int right, int collision_mesh, int draw);
+// Steps and draws every cell (cell_step_all with drawing). Cannot fail.
 void cell_update_all(int player, int up, int down, int left, int right, int collision_mesh);
