@@ -1,0 +1,5 @@
+#include "game/startup.h"
+
+int main(int argc, char **argv) {
+    return game_main(argc, argv);
+}

@@ -1,0 +1,288 @@
+#include "game/play_frame.h"
+
+#include "engine/camera/camera.h"
+#include "engine/core/clock.h"
+#include "engine/core/input.h"
+#include "engine/mesh/mesh_deform.h"
+#include "engine/mesh/mesh_geometry.h"
+#include "engine/mesh/mesh_render.h"
+#include "engine/mesh/mesh_table.h"
+#include "engine/textures/render_target.h"
+#include "engine/textures/texture_table.h"
+#include "game/cell_placement.h"
+#include "game/cells/cell_simulation.h"
+#include "game/cells/cell_table.h"
+#include "game/game_state.h"
+#include "game/menu.h"
+
+#include <GL/gl.h>
+#include <math.h>
+
+// Camera: rest depth, how far fast motion pulls it back, look-ahead.
+static const float VIEW_Z_START = -0.3f;
+static const float VIEW_Z_REST = -0.6f;
+static const float VIEW_Z_NEAREST = -0.4f;
+static const float FOLLOW_LEAD_STEPS = 20.0f; // the follow point leads by this many steps
+static const float FOLLOW_GAIN = 0.1f;        // share of the gap closed per step
+static const float FOLLOW_SPEED_GAIN = 0.03f;
+static const float VIEW_PULL_BACK = 30.0f;
+static const float VIEW_LOOK_AHEAD = 40.0f;
+// The level's extent the view is kept inside, and the view widening it allows.
+static const float LEVEL_LIMIT_X = 0.99f;
+static const float LEVEL_LIMIT_Y = 2.0f;
+static const float VIEW_MARGIN = 1.25f;
+static const float LEVEL_STEP = 0.001f; // depth per unit of a tile's level byte
+
+// A view toggle key and the flag it flips.
+typedef struct PlayToggle {
+    int sdl_key;
+    int *flag;
+} PlayToggle;
+
+static const PlayToggle play_toggles[] = {
+    {SDLK_1, &show_walls},       {SDLK_2, &show_background}, {SDLK_3, &show_shadows},
+    {SDLK_4, &grain_each_frame}, {SDLK_9, &grain_burst},
+};
+
+// A sound request of the cell step and the chunk it plays.
+typedef struct PlayCue {
+    int *flag;
+    Mix_Chunk **chunk;
+} PlayCue;
+
+static const PlayCue play_cues[] = {
+    {&cue_fusion1, &sound_fusion1},
+    {&cue_fusion2, &sound_fusion2},
+    {&cue_fusion3, &sound_fusion3},
+    {&cue_fragment, &sound_fragment},
+};
+
+float algae_vel_x = 0.0f, algae_vel_y = 0.0f;
+float follow_x = 0.0f, follow_y = 0.0f;
+float follow_vx = 0.0f, follow_vy = 0.0f;
+float view_x = 0.0f, view_y = 0.0f, view_z = VIEW_Z_START;
+int logo_fade_count = 0;
+int grain_calls = 0;
+
+// The player's contact box as the previous cell step left it (centre).
+static float player_centre_x = 0.0f, player_centre_y = 0.0f;
+
+void play_reset(void) {
+    algae_vel_x = algae_vel_y = 0.0f;
+    follow_x = follow_y = 0.0f;
+    follow_vx = follow_vy = 0.0f;
+    view_x = view_y = 0.0f;
+    view_z = VIEW_Z_START;
+    logo_fade_count = 0;
+    grain_calls = 0;
+    player_centre_x = player_centre_y = 0.0f;
+    menu_reset();
+}
+
+// Keeps one coordinate of the view inside [-limit, limit] narrowed by the
+// visible half-extent; the upper bound wins when both apply.
+static float play_clamp_view(float value, float tan_half, float d, float limit) {
+    float low = VIEW_MARGIN * tan_half * d - limit;
+    float high = limit - VIEW_MARGIN * tan_half * d;
+    if (value < low) value = low;
+    if (value > high) value = high;
+    return value;
+}
+
+void play_follow_camera(float cx, float cy, float vx, float vy) {
+    float px = follow_x, py = follow_y;
+    follow_x = (cx + vx * FOLLOW_LEAD_STEPS) * FOLLOW_GAIN + follow_x * (1.0f - FOLLOW_GAIN);
+    follow_y = (cy + vy * FOLLOW_LEAD_STEPS) * FOLLOW_GAIN + follow_y * (1.0f - FOLLOW_GAIN);
+    follow_vx = (follow_x - px) * FOLLOW_SPEED_GAIN + follow_vx * (1.0f - FOLLOW_SPEED_GAIN);
+    follow_vy = (follow_y - py) * FOLLOW_SPEED_GAIN + follow_vy * (1.0f - FOLLOW_SPEED_GAIN);
+    view_z = VIEW_PULL_BACK * (fabsf(follow_vx) + fabsf(follow_vy)) + VIEW_Z_REST;
+    if (view_z > VIEW_Z_NEAREST) view_z = VIEW_Z_NEAREST;
+    view_x = follow_x + follow_vx * VIEW_LOOK_AHEAD;
+    view_y = follow_y + follow_vy * VIEW_LOOK_AHEAD;
+    float d = view_z + 1.0f;
+    view_x = play_clamp_view(view_x, cull_tan_x, d, LEVEL_LIMIT_X);
+    view_y = play_clamp_view(view_y, cull_tan_y, d, LEVEL_LIMIT_Y);
+    cam_set_position(main_camera, view_x, view_y, view_z);
+    cam_apply(main_camera);
+}
+
+// Stores a tile of the level with a new level byte and plain alpha blending.
+static void play_set_relief(int layer, int col, int row, int level) {
+    Uint32 word = mesh_get_tile(level_mesh, layer, col, row);
+    word = tile_set_blend(tile_set_level(word, level), BLEND_ALPHA);
+    mesh_set_tile(level_mesh, layer, col, row, word);
+}
+
+void play_animate_level(Uint32 t) {
+    int rows = mesh_rows(level_mesh);
+    int cols = mesh_cols(level_mesh);
+    for (int i = 0; i < rows; i++) {
+        float s = sinf(i * 0.5f);
+        for (int j = 0; j < cols; j++) {
+            float c = sinf(j / 3.0f);
+            play_set_relief(0, j, i, (int)(2.0f * s + 65.0f + 3.0f * c));
+            play_set_relief(1, j, i, (int)(2.0f * s + 80.0f + 3.0f * c));
+            play_set_relief(2, j, i, (int)(20.0f - 2.0f * s + 3.0f * c));
+            // The sums are 32-bit integers, so the ripple wraps with the clock.
+            int wave_x = (int)(Uint32)(100 * j + t);
+            int wave_y = (int)(Uint32)(120 * i + t);
+            float a = 0.15f * sinf(wave_x * 0.001f) + 0.3f + 0.15f * cosf(wave_y * 0.002f);
+            mesh_set_tile_colour(level_mesh, 1, j, i, 1.0f, 1.0f, 1.0f, a);
+        }
+    }
+}
+
+void background_grain(int source, int destination) {
+    grain_calls += 1;
+    if (grain_calls < PLAY_GRAIN_PERIOD) return;
+    grain_calls = 0;
+    if (source < 1 || destination < 1) return;
+    TexRecord *src = tex_record(source);
+    TexRecord *dst = tex_record(destination);
+    if (!src || !dst || !src->surface || !dst->surface) return;
+    // Shows the noise of the previous effective call.
+    tex_reload(destination);
+    SDL_Surface *from = src->surface, *to = dst->surface;
+    if (from->w != to->w || from->h != to->h) return;
+    if (from->format->BytesPerPixel != 4 || to->format->BytesPerPixel != 4) return;
+    if (SDL_LockSurface(from) < 0) return;
+    if (SDL_LockSurface(to) < 0) {
+        SDL_UnlockSurface(from);
+        return;
+    }
+    for (int y = 0; y < from->h; y++) {
+        const Uint8 *in = (const Uint8 *)from->pixels + y * from->pitch;
+        Uint8 *out = (Uint8 *)to->pixels + y * to->pitch;
+        for (int x = 0; x < from->w; x++, in += 4, out += 4) {
+            // Colour bytes only; a byte below the noise wraps round to a bright one.
+            for (int k = 0; k < 3; k++)
+                out[k] = (Uint8)(in[k] - rand_int() % PLAY_GRAIN_NOISE);
+        }
+    }
+    SDL_UnlockSurface(to);
+    SDL_UnlockSurface(from);
+}
+
+// Consumes one release of the key; 1 if there was one.
+static int play_take_release(int sdl_key) {
+    int index = input_key_index(sdl_key);
+    if (input_released[index] <= 0) return 0;
+    input_released[index] -= 1;
+    return 1;
+}
+
+static void play_draw_overlays(void) {
+    float alpha = 0.0f;
+    if (menu_open) {
+        // Darken the whole view behind the menu.
+        tile_apply_blend(BLEND_MULTIPLY);
+        tex_bind(0);
+        float z = view_z - 0.12f;
+        glColor4f(0.4f, 0.4f, 0.5f, 0.2f);
+        glBegin(GL_TRIANGLE_STRIP);
+        glVertex3f(view_x - 0.3f, view_y - 0.3f, z);
+        glVertex3f(view_x + 0.3f, view_y - 0.3f, z);
+        glVertex3f(view_x - 0.3f, view_y + 0.3f, z);
+        glVertex3f(view_x + 0.3f, view_y + 0.3f, z);
+        glEnd();
+        alpha = 1.0f;
+    }
+    tex_draw_quad((Uint32)logo_texture | BLEND_ADD, view_x, view_y, view_z - 0.11f, 0.03f, 0.03f,
+                  1.0f, 1.0f, 1.0f, alpha);
+    tex_draw_quad((Uint32)text_texture | BLEND_ADD, view_x, view_y, view_z - 0.1f, 0.03f, 0.03f,
+                  1.0f, 1.0f, 1.0f, alpha);
+}
+
+static void play_sounds(void) {
+    for (const PlayCue &cue : play_cues) {
+        if (!*cue.flag) continue;
+        // A sound that finds no free channel (or failed to load) is not heard.
+        if (*cue.chunk) Mix_PlayChannelTimed(-1, *cue.chunk, 0, -1);
+        *cue.flag = 0;
+    }
+}
+
+static void play_respawn(void) {
+    respawn_request = 0;
+    CellRecord *player = cell_record(player_cell);
+    if (!player) return;
+    const CellPlacement *start = &cell_placements[0];
+    mesh_fit(player->mesh, start->x, start->y, 0.001f, 0.001f);
+    player->red = player->green = player->blue = 1.0f;
+    player->size = start->size;
+}
+
+int play_frame(int, int) {
+    if (eng_ticks() - frame_time < PLAY_STEP_MS) {
+        eng_delay(PLAY_IDLE_SLEEP_MS);
+        return 0;
+    }
+    if (input_released[INPUT_QUIT] > 0) return 1;
+    frame_time = eng_ticks();
+
+    // Both algae sway on one velocity pair, alga 1 first.
+    mesh_deform(alga1_mesh, level_mesh, 0, 0, 0, 0, &algae_vel_x, &algae_vel_y, 0.0f, 0.001f, 0.4f,
+                0.004f);
+    mesh_pin_vertex(alga1_mesh, 1, 1, 0.0f, 0.0f, 0);
+    mesh_deform(alga2_mesh, level_mesh, 0, 0, 0, 0, &algae_vel_x, &algae_vel_y, 0.0f, 0.001f, 0.2f,
+                0.003f);
+    mesh_pin_vertex(alga2_mesh, 1, 1, 0.0f, 0.0f, 0);
+
+    menu_escape_toggle();
+
+    CellRecord *player = cell_record(player_cell);
+    if (player) {
+        algae_vel_x = player->vel_x;
+        algae_vel_y = player->vel_y;
+        player_centre_x = (player->box_left + player->box_right) / 2.0f;
+        player_centre_y = (player->box_bottom + player->box_top) / 2.0f;
+    }
+
+    if (menu_open && menu_step()) return 1;
+
+    for (const PlayToggle &toggle : play_toggles)
+        if (play_take_release(toggle.sdl_key)) *toggle.flag = !*toggle.flag;
+
+    rtt_begin(RTT_CLEAR);
+    play_follow_camera(player_centre_x, player_centre_y, algae_vel_x, algae_vel_y);
+    play_animate_level(frame_time);
+    MeshRecord *level = mesh_record(level_mesh);
+    if (level) level->level_step = LEVEL_STEP;
+
+    blend_override = BLEND_ADD; // the cells glow
+    int steer = !menu_open;
+    cell_update_all(player_cell, steer && input_down[input_key_index(SDLK_UP)],
+                    steer && input_down[input_key_index(SDLK_DOWN)],
+                    steer && input_down[input_key_index(SDLK_LEFT)],
+                    steer && input_down[input_key_index(SDLK_RIGHT)], level_mesh);
+    blend_override = 0;
+
+    mesh_draw_deformed(alga1_mesh, 0);
+    mesh_draw_deformed(alga2_mesh, 0);
+
+    if (show_background) {
+        if (grain_each_frame) background_grain(background_source, background_texture);
+        if (grain_burst) {
+            for (int k = 0; k < 6; k++)
+                background_grain(background_source, background_texture);
+            grain_burst = 0;
+        }
+        tex_draw_quad((Uint32)background_texture, view_x, view_y, view_z - 1.0f, 0.9f, 0.9f, 1.0f,
+                      1.0f, 1.0f, 1.0f);
+    }
+    if (show_walls) mesh_draw(level_mesh, 2);
+    mesh_draw(level_mesh, 0);
+    if (show_shadows) mesh_draw(level_mesh, 1);
+
+    play_draw_overlays();
+    if (logo_fade_count < PLAY_LOGO_FADE_FRAMES) {
+        logo_fade_count += 1;
+        tex_draw_quad((Uint32)loading_logo_texture, view_x, view_y, view_z - 0.09f, 0.056f, 0.042f,
+                      1.0f, 1.0f, 1.0f, 1.0f - logo_fade_count * 0.02f);
+    }
+    rtt_end();
+
+    if (!safe_mode) play_sounds();
+    if (respawn_request) play_respawn();
+    return 0;
+}

@@ -1,0 +1,219 @@
+#include "game/startup.h"
+
+#include "engine/camera/camera.h"
+#include "engine/core/engine.h"
+#include "engine/mesh/mesh_geometry.h"
+#include "engine/mesh/mesh_layers.h"
+#include "engine/mesh/mesh_table.h"
+#include "engine/textures/image_loading.h"
+#include "engine/textures/texture_table.h"
+#include "game/cell_placement.h"
+#include "game/cells/cell_table.h"
+#include "game/game_state.h"
+#include "game/loading_screen.h"
+#include "game/menu.h"
+#include "game/notice.h"
+#include "game/play_frame.h"
+#include "settings/settings_text.h"
+
+#include <SDL_mixer.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+enum {
+    LEVEL_LAYERS = 4, // colour, shadows, walls, and one left empty
+    LEVEL_COLS = 32,
+    LEVEL_ROWS = 64,
+    LEVEL_TILE = 64, // pixels per tile side in the level images
+    ALGA_LAYERS = 2,
+    ALGA_GRID = 16,
+    MUSIC_FADE_MS = 500,
+    MUSIC_VOLUME = 32, // a quarter of the mixer's full volume
+};
+
+static_assert(CELL_PLACEMENT_COUNT == 114, "the level has 114 cells");
+static_assert((int)CELL_PLACEMENT_COUNT < (int)CELL_CAPACITY,
+              "every cell of the level fits the table");
+
+static const char *const WINDOW_TITLE = "Mok      <build 0.1.6.9.19.9>";
+static const char *const ICON_TITLE = "Mok - Tarvane";
+static const char *const NOTICE_CAPTION = "Aviso";
+static const char *const SAFE_MODE_NOTICE =
+    "Se ha iniciado MOK en modo a prueba de fallos. Esto se puede deber a que se ha iniciado el "
+    "programa indicando el parámetro 'safe' o bien porque el programa ha detectado un error "
+    "grave. En este modo no se aplicarán las configuraciones de video y no se cargará el módulo "
+    "de sonido. Si los errores persisten, póngase en contacto con los responsables de Mok a "
+    "través del archivo README del proyecto para obtener ayuda con el problema.\n"
+    "El programador de Mok";
+
+static const char *const MUSIC_FILE = "mok_datos/musica.ogg";
+static const char *const LOGO_FILE = "mok_datos/logo.png";
+static const char *const LOADING_LOGO_FILE = "mok_datos/logo.jpg";
+static const char *const BACKGROUND_FILE = "mok_datos/mapa1_fondo.jpg";
+static const char *const CELL_FILES[GAME_CELL_PICTURES] = {
+    "mok_datos/celula0.png", "mok_datos/celula1.png", "mok_datos/celula2.png",
+    "mok_datos/celula3.png", "mok_datos/celula4.png",
+};
+static const char *const LEVEL_ALPHA_FILE = "mok_datos/mapa1_alfa.jpg";
+
+// A sound chunk global and its file, in loading order.
+typedef struct StartupSound {
+    Mix_Chunk **chunk;
+    const char *file;
+} StartupSound;
+
+static const StartupSound startup_sounds[] = {
+    {&sound_ambient, "mok_datos/sonido_ambiente2.ogg"},
+    {&sound_fusion1, "mok_datos/sonido_fusion1.ogg"},
+    {&sound_fusion2, "mok_datos/sonido_fusion2.ogg"},
+    {&sound_fusion3, "mok_datos/sonido_fusion3.ogg"},
+    {&sound_fragment, "mok_datos/sonido_fragmentacion.ogg"},
+};
+
+// A level layer and its images.
+typedef struct StartupLayer {
+    int layer;
+    const char *colour_file;
+    const char *alpha_file;
+} StartupLayer;
+
+static const StartupLayer startup_layers[] = {
+    {0, "mok_datos/mapa1_color.jpg", LEVEL_ALPHA_FILE},
+    {1, "mok_datos/mapa1_sombras.jpg", LEVEL_ALPHA_FILE},
+    {2, "mok_datos/mapa1_pared.jpg", "mok_datos/mapa1_pared_alfa.jpg"},
+};
+static const char *const COLLISION_FILE = "mok_datos/mapa1_colision.jpg";
+
+int startup_safe_requested(int argc, char **argv) {
+    int found = 0;
+    for (int i = 1; i < argc; i++)
+        if (argv[i] && txt_find(argv[i], "safe", 0) >= 0) found = 1;
+    return found;
+}
+
+// The integer value of a key of the settings text; 0 when it is missing.
+static int startup_setting(const char *text, const char *key) {
+    char *value = txt_get(text, key);
+    int result = txt_to_int(value);
+    txt_free(value);
+    return result;
+}
+
+int startup_read_settings(int *width, int *height, int *flags) {
+    *width = GAME_DEFAULT_WIDTH;
+    *height = GAME_DEFAULT_HEIGHT;
+    *flags = 0;
+    if (safe_mode) return 0;
+    char *text = txt_load_file(GAME_SETTINGS_FILE);
+    if (!text) return 0;
+    txt_free(settings_text);
+    settings_text = text;
+    video_mode = startup_setting(text, "videomode");
+    video_resolution = startup_setting(text, "videoresolution");
+    game_resolution_size(video_resolution, width, height);
+    if (video_mode == 2) *flags = ENG_FULLSCREEN;
+    return 1;
+}
+
+void startup_open_sound(void) {
+    music = Mix_LoadMUS(MUSIC_FILE);
+    Mix_FadeInMusic(music, -1, MUSIC_FADE_MS);
+    for (const StartupSound &sound : startup_sounds) {
+        SDL_RWops *file = SDL_RWFromFile(sound.file, "rb");
+        *sound.chunk = file ? Mix_LoadWAV_RW(file, 1) : 0;
+    }
+    // The music starts again with a new fade-in, under the ambient loop.
+    Mix_FadeInMusic(music, -1, MUSIC_FADE_MS);
+    if (sound_ambient) Mix_PlayChannelTimed(-1, sound_ambient, -1, -1);
+}
+
+int startup_create_cells(void) {
+    int created = 0;
+    for (int n = 0; n < CELL_PLACEMENT_COUNT; n++) {
+        const CellPlacement *p = &cell_placements[n];
+        if (n == CELL_PLACEMENT_FIRST_FOLLOWER) cell_new_follower = 1;
+        if (n == CELL_PLACEMENT_LEADER) cell_new_leader = 1;
+        float red = 1.0f, green = 1.0f, blue = 1.0f; // the player is white
+        if (n > 0) {
+            // One coin per channel, drawn blue first.
+            blue = 1.0f - rand_coin();
+            green = 1.0f - rand_coin();
+            red = 1.0f - rand_coin();
+        }
+        int cell = cell_create(tex_cell[p->image], p->x, p->y, red, green, blue, p->size);
+        if (n == 0) player_cell = cell;
+        if (cell) created += 1;
+    }
+    cell_new_follower = 0;
+    cell_new_leader = 0;
+    return created;
+}
+
+static void startup_load_level(void) {
+    level_mesh = mesh_create(-1, LEVEL_LAYERS, LEVEL_COLS, LEVEL_ROWS);
+    for (const StartupLayer &layer : startup_layers)
+        level_mesh = mesh_load_layer(level_mesh, layer.layer, layer.colour_file, layer.alpha_file,
+                                     LEVEL_TILE, LEVEL_TILE, 0, 0, 0);
+    level_mesh = mesh_load_collision(level_mesh, COLLISION_FILE, LEVEL_TILE, LEVEL_TILE, 0, 0);
+    level_mesh = mesh_set_rect(level_mesh, -1.0f, -2.0f, 1.0f, 2.0f, -1.0f);
+}
+
+void startup_load_world(void) {
+    text_texture = tex_create(MENU_TEXT_SIZE, MENU_TEXT_SIZE, 0);
+    logo_texture = tex_load(-1, LOGO_FILE, 0, 0, 0, 0);
+    loading_logo_texture = tex_load(-1, LOADING_LOGO_FILE, 0, 0, 0, 0);
+    // Two copies: the grain rewrites one from the other.
+    background_source = tex_load(-1, BACKGROUND_FILE, 0, 0, 0, 0);
+    background_texture = tex_load(-1, BACKGROUND_FILE, 0, 0, 0, 0);
+    main_camera = cam_create(0.0f, 0.0f, 0.0f);
+    cam_set_aspect(main_camera, 4.0f / 3.0f);
+
+    eng_set_loading_callback(loading_screen_draw);
+    eng_loading_tick();
+    for (int k = 0; k < GAME_CELL_PICTURES; k++)
+        tex_cell[k] = tex_load(-1, CELL_FILES[k], 0, 0, 0, 0);
+    startup_create_cells();
+    alga1_mesh =
+        sprite_create(-1, "mok_datos/alga1.png", 0, ALGA_LAYERS, ALGA_GRID, -0.3f, -0.2f, -0.94f);
+    alga2_mesh =
+        sprite_create(-1, "mok_datos/alga2.png", 0, ALGA_LAYERS, ALGA_GRID, 0.1f, -0.3f, -0.94f);
+    startup_load_level();
+    eng_set_loading_callback(0);
+}
+
+int game_main(int argc, char **argv) {
+    srand((unsigned)time(0));
+    mode_label = "Windowed";
+    resolution_label = "640 x 480";
+    safe_mode = startup_safe_requested(argc, argv);
+    if (safe_mode) notice_show(NOTICE_CAPTION, SAFE_MODE_NOTICE);
+
+    cell_clear_table();
+    mesh_clear_table();
+    show_walls = show_background = 1;
+    show_shadows = grain_each_frame = grain_burst = 0;
+    tex_clamp = 0;
+    layer_texture_flags = 0; // level tiles filter linearly
+    video_mode = video_resolution = 1;
+
+    int width, height, flags;
+    startup_read_settings(&width, &height, &flags);
+    if (!eng_init(width, height, flags)) {
+        fprintf(stderr, "mok: could not open a %dx%d OpenGL window: %s\n", width, height,
+                SDL_GetError());
+        return 1;
+    }
+    game_update_labels();
+    if (!safe_mode) eng_open_audio();
+    SDL_WM_SetCaption(WINDOW_TITLE, ICON_TITLE);
+    if (!safe_mode) startup_open_sound();
+    Mix_VolumeMusic(MUSIC_VOLUME);
+
+    startup_load_world();
+    play_reset();
+    eng_set_frame_callback(play_frame);
+    eng_run();
+    eng_shutdown();
+    return 0;
+}

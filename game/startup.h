@@ -1,0 +1,20 @@
+// Start-up: the command line, the settings file, the window, sound, every
+// texture, the camera, the cells, the algae and the level, then play.
+#pragma once
+
+// 1 when an argument after the program name contains "safe" (case-sensitive).
+int startup_safe_requested(int argc, char **argv);
+// Reads the settings file (not in safe mode) into video_mode, video_resolution
+// and settings_text, and gives the window to open: 640 by 480 windowed when
+// the file is missing or names no table entry. 1 when the file was read.
+int startup_read_settings(int *width, int *height, int *flags);
+// Loads the music and the sound chunks and starts them; failed files stay null.
+void startup_open_sound(void);
+// Creates the 114 cells of the level in birth order. The number created.
+int startup_create_cells(void);
+// Makes every texture, the camera, the cells, the algae and the level, with
+// the loading screen shown from the camera on. Failed parts stay 0.
+void startup_load_world(void);
+// The whole program: 0 after a normal end of play, 1 when the window could
+// not be opened.
+int game_main(int argc, char **argv);
