@@ -1,0 +1,220 @@
+#include "engine/core/engine.h"
+
+#include "engine/camera/camera.h"
+#include "engine/core/cursors.h"
+#include "engine/core/diagnostics.h"
+#include "engine/core/input.h"
+#include "engine/textures/texture_table.h"
+
+#include <GL/gl.h>
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+#include <stdlib.h>
+
+int eng_initialised;
+int audio_opened;
+int crash_handler_registered;
+SDL_Surface *screen_surface;
+SDL_Surface *window_icon;
+int viewport_width = 1024;
+int viewport_height = 768;
+EngCallback loading_callback;
+EngCallback frame_callback;
+void (*progress_function)(void);
+
+// The window icon: a 32x32 8-bit RGBA PNG whose every pixel is white with
+// alpha 0, so the window shows an empty icon instead of the platform's.
+static const unsigned char window_icon_png[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
+    0x52, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00, 0x20, 0x08, 0x06, 0x00, 0x00, 0x00, 0x73,
+    0x7a, 0x7a, 0xf4, 0x00, 0x00, 0x00, 0x2b, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0xed, 0xce,
+    0x21, 0x01, 0x00, 0x00, 0x00, 0x02, 0x20, 0xff, 0x9f, 0xd6, 0x19, 0x16, 0x02, 0x9d, 0xb4,
+    0xcd, 0x53, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04,
+    0x04, 0x04, 0xde, 0x81, 0x01, 0xf0, 0x56, 0xf4, 0xa6, 0xf4, 0x9a, 0x48, 0x26, 0x00, 0x00,
+    0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82,
+};
+
+// How the colour bits of eng_init's flags set up the window, indexed by
+// (flags >> 6) & 3.
+typedef struct EngColourMode {
+    int set_attributes; // 0: SDL's default GL attributes stand
+    int red, green, blue, alpha;
+    int depth; // 0: the depth size is not set
+    int bits_per_pixel;
+    int dither;
+} EngColourMode;
+
+static const EngColourMode eng_colour_modes[4] = {
+    {0, 0, 0, 0, 0, 0, 16, 1},  // neither bit
+    {1, 5, 6, 5, 0, 16, 16, 1}, // ENG_COLOUR_16_565
+    {1, 5, 5, 5, 1, 16, 16, 1}, // ENG_COLOUR_16_555
+    {1, 8, 8, 8, 8, 0, 32, 0},  // ENG_COLOUR_32
+};
+static_assert(ENG_COLOUR_32 >> 6 == 3 && ENG_COLOUR_16_555 >> 6 == 2 && ENG_COLOUR_16_565 >> 6 == 1,
+              "colour modes are indexed by flag bits 6 and 7");
+
+enum { ENG_MIXER_CLOSE_LIMIT = 100 }; // closes tried by eng_shutdown
+
+static void eng_tick_loading(void) {
+    eng_loading_tick();
+}
+
+static void eng_set_attributes(const EngColourMode *mode) {
+    if (!mode->set_attributes) return;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, mode->red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, mode->green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, mode->blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, mode->alpha);
+    if (mode->depth) SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, mode->depth);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 0);
+}
+
+// The icon surface is ours; SDL keeps no use of it once it has quit.
+static void eng_free_icon(void) {
+    SDL_FreeSurface(window_icon);
+    window_icon = nullptr;
+}
+
+int eng_init(int width, int height, int flags) {
+    progress_function = eng_tick_loading;
+    input_clear();
+    if (eng_initialised) {
+        log_text("ERROR: El sistema Torvex/SDL ya ha sido iniciado.\n");
+        return 0;
+    }
+    if (!crash_handler_registered && atexit(eng_crash_handler) == 0) crash_handler_registered = 1;
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0) {
+        log_text("ERROR: No se pudo inicializar SDL (error: '");
+        log_text(SDL_GetError());
+        log_text("').\n");
+        return 0;
+    }
+    const EngColourMode *mode = &eng_colour_modes[(flags >> 6) & 3];
+    eng_set_attributes(mode);
+
+    // The icon must be set before the video mode.
+    window_icon = IMG_Load_RW(SDL_RWFromMem((void *)window_icon_png, sizeof window_icon_png), 1);
+    if (window_icon) SDL_WM_SetIcon(window_icon, nullptr);
+    SDL_WM_SetCaption("Espere, iniciando el entorno...", "Torvex/SDL");
+
+    Uint32 video_flags = SDL_OPENGL;
+    if (flags & ENG_FULLSCREEN)
+        video_flags |= SDL_FULLSCREEN;
+    else // a window needs no scaling, and scaling costs a full framebuffer copy per swap
+        setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
+    screen_surface = SDL_SetVideoMode(width, height, mode->bits_per_pixel, video_flags);
+    if (!screen_surface) {
+        // "gráfico" with the bytes the player's console has always shown.
+        log_text("ERROR: No se pudo establecer el modo gr\x81"
+                 "\xE1"
+                 "fico OpenGL (error: '");
+        log_text(SDL_GetError());
+        eng_fatal_pause("').");
+        eng_free_icon();
+        SDL_Quit();
+        return 0;
+    }
+    eng_report_gl();
+
+    tex_reset_table();
+    cam_reset_table();
+    // Lives until the process ends: SDL keeps using the current cursor.
+    SDL_Cursor *cursor = eng_make_cursor(blank_cursor);
+    if (cursor) SDL_SetCursor(cursor);
+    eng_initialised = 1;
+
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glViewport(0, 0, screen_surface->w, screen_surface->h);
+    viewport_width = screen_surface->w;
+    viewport_height = screen_surface->h;
+    if (mode->dither)
+        glEnable(GL_DITHER);
+    else
+        glDisable(GL_DITHER);
+    glAlphaFunc(GL_GREATER, 0.1f);
+    glEnable(GL_ALPHA_TEST);
+    return 1;
+}
+
+int eng_open_audio(void) {
+    if (!eng_initialised) {
+        log_text("ERROR: El sistema Torvex/SDL no ha sido iniciado.\n");
+        return 0;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == -1) return 0;
+    if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 8192) == -1) {
+        log_text("ERROR: Mix_OpenAudio: [");
+        log_text(SDL_GetError());
+        log_text("]\n");
+        return 0;
+    }
+    audio_opened = 1;
+    return 1;
+}
+
+EngCallback eng_set_loading_callback(EngCallback callback) {
+    loading_callback = callback;
+    return callback;
+}
+
+EngCallback eng_set_frame_callback(EngCallback callback) {
+    frame_callback = callback;
+    return callback;
+}
+
+void eng_loading_tick(void) {
+    if (loading_callback) loading_callback(0, 0);
+}
+
+void eng_progress_hook(void) {
+    if (progress_function) progress_function();
+}
+
+void eng_run(void) {
+    for (;;) {
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        input_axis[1] = (float)x;
+        input_axis[2] = (float)y;
+        int stop = frame_callback ? frame_callback(0, 0) : 0;
+        SDL_GL_SwapBuffers();
+        // After the swap, so a texture drawn this pass counts from this pass.
+        tex_age_all();
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            input_handle_event(&event);
+        if (stop) return;
+    }
+}
+
+void eng_swap_buffers(void) {
+    SDL_GL_SwapBuffers();
+}
+
+void eng_shutdown(void) {
+    if (!eng_initialised) return;
+    if (audio_opened) {
+        // Every open of the mixer needs its own close.
+        int frequency, channels;
+        Uint16 format;
+        for (int i = 0;
+             i < ENG_MIXER_CLOSE_LIMIT && Mix_QuerySpec(&frequency, &format, &channels) > 0; i++)
+            Mix_CloseAudio();
+    }
+    SDL_Quit();
+    // The window surface died with SDL; nothing may read it any more.
+    screen_surface = nullptr;
+    eng_free_icon();
+    log_text("Torvex/SDL** TERMINADO\n");
+    eng_initialised = 0;
+}
+
+void eng_crash_handler(void) {
+    if (eng_initialised) eng_fatal_pause("\nTorvex/SDL crashed.");
+    eng_shutdown();
+}

@@ -1,0 +1,157 @@
+#include "engine/core/input.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+SDL_Event key_event(Uint8 type, int key) {
+    SDL_Event event = {};
+    event.type = type;
+    event.key.keysym.sym = (SDLKey)key;
+    return event;
+}
+
+SDL_Event button_event(Uint8 type, int button) {
+    SDL_Event event = {};
+    event.type = type;
+    event.button.button = (Uint8)button;
+    return event;
+}
+
+SDL_Event plain_event(Uint8 type) {
+    SDL_Event event = {};
+    event.type = type;
+    return event;
+}
+
+class InputTest : public ::testing::Test {
+  protected:
+    void SetUp() override { input_clear(); }
+};
+
+TEST(InputKeyIndex, MapsKeyCodesToIndices) {
+    const struct {
+        int key;
+        int index;
+    } cases[] = {
+        {SDLK_RETURN, 242},
+        {SDLK_BACKSPACE, 247},
+        {SDLK_TAB, 246},
+        {SDLK_ESCAPE, 27},
+        {SDLK_SPACE, 32},
+        {SDLK_0, 48},
+        {SDLK_9, 57},
+        {SDLK_a, 97},
+        {SDLK_z, 122},
+        {SDLK_UP, 17},
+        {SDLK_DOWN, 18},
+        {SDLK_RIGHT, 19},
+        {SDLK_LEFT, 20},
+        {SDLK_PAGEUP, 24},
+        {SDLK_PAGEDOWN, 25},
+        {SDLK_KP0, 255},
+        {SDLK_KP5, 250},
+        {SDLK_KP_ENTER, 240},
+        {SDLK_F1, 26},
+        {SDLK_RSHIFT, 47},
+        {0, 255},
+        {15, 240},
+        {16, 16},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(input_key_index(c.key), c.index) << "key " << c.key;
+}
+
+TEST_F(InputTest, KeyPressAndReleaseBetweenFrames) {
+    SDL_Event down = key_event(SDL_KEYDOWN, SDLK_RETURN);
+    SDL_Event up = key_event(SDL_KEYUP, SDLK_RETURN);
+    EXPECT_EQ(input_handle_event(&down), 0);
+    EXPECT_EQ(input_down[242], 1);
+    EXPECT_EQ(input_released[242], 0);
+    EXPECT_EQ(input_handle_event(&up), 0);
+    EXPECT_EQ(input_down[242], 0);
+    EXPECT_EQ(input_released[242], 1);
+    // A second quick press and release before the game looks adds to the count.
+    input_handle_event(&down);
+    input_handle_event(&up);
+    EXPECT_EQ(input_released[242], 2);
+}
+
+TEST_F(InputTest, HeldKeyStaysDownWithoutReleases) {
+    SDL_Event down = key_event(SDL_KEYDOWN, SDLK_RIGHT);
+    input_handle_event(&down);
+    input_handle_event(&down);
+    EXPECT_EQ(input_down[19], 1);
+    EXPECT_EQ(input_released[19], 0);
+}
+
+TEST_F(InputTest, KeypadFiveReportsAtTwoHundredFifty) {
+    SDL_Event down = key_event(SDL_KEYDOWN, SDLK_KP5);
+    input_handle_event(&down);
+    EXPECT_EQ(input_down[250], 1);
+    EXPECT_EQ(input_down[5], 0);
+}
+
+TEST_F(InputTest, MouseButtonsUseTheirNumbers) {
+    const struct {
+        int button;
+        int index;
+    } cases[] = {{SDL_BUTTON_LEFT, 1},    {SDL_BUTTON_MIDDLE, 2},    {SDL_BUTTON_RIGHT, 3},
+                 {SDL_BUTTON_WHEELUP, 4}, {SDL_BUTTON_WHEELDOWN, 5}, {17, 1}};
+    for (const auto &c : cases) {
+        input_clear();
+        SDL_Event down = button_event(SDL_MOUSEBUTTONDOWN, c.button);
+        input_handle_event(&down);
+        EXPECT_EQ(input_down[c.index], 1) << "button " << c.button;
+        SDL_Event up = button_event(SDL_MOUSEBUTTONUP, c.button);
+        input_handle_event(&up);
+        EXPECT_EQ(input_down[c.index], 0) << "button " << c.button;
+        EXPECT_EQ(input_released[c.index], 1) << "button " << c.button;
+    }
+}
+
+TEST_F(InputTest, WheelNotchCountsOneRelease) {
+    SDL_Event down = button_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELUP);
+    SDL_Event up = button_event(SDL_MOUSEBUTTONUP, SDL_BUTTON_WHEELUP);
+    input_handle_event(&down);
+    input_handle_event(&up);
+    EXPECT_EQ(input_released[4], 1);
+    EXPECT_EQ(input_down[4], 0);
+}
+
+TEST_F(InputTest, QuitRequestCountsAndStaysDown) {
+    SDL_Event quit = plain_event(SDL_QUIT);
+    input_handle_event(&quit);
+    EXPECT_EQ(input_released[INPUT_QUIT], 1);
+    EXPECT_EQ(input_down[INPUT_QUIT], 1);
+    input_handle_event(&quit);
+    EXPECT_EQ(input_released[INPUT_QUIT], 2);
+    EXPECT_EQ(input_down[INPUT_QUIT], 1);
+}
+
+TEST_F(InputTest, OtherEventsChangeNothing) {
+    const Uint8 types[] = {SDL_MOUSEMOTION, SDL_ACTIVEEVENT, SDL_VIDEORESIZE,
+                           SDL_VIDEOEXPOSE, SDL_USEREVENT,   SDL_JOYBUTTONDOWN};
+    for (Uint8 type : types) {
+        SDL_Event event = plain_event(type);
+        event.motion.x = 100; // a motion's position is read only at the next pass
+        EXPECT_EQ(input_handle_event(&event), 0);
+    }
+    for (int i = 0; i < INPUT_COUNT; i++) {
+        ASSERT_EQ(input_down[i], 0) << i;
+        ASSERT_EQ(input_released[i], 0) << i;
+        ASSERT_EQ(input_axis[i], 0.0f) << i;
+    }
+}
+
+TEST_F(InputTest, ClearZeroesAllThreeArrays) {
+    input_down[511] = 1;
+    input_released[300] = 4;
+    input_axis[1] = 12.5f;
+    input_clear();
+    EXPECT_EQ(input_down[511], 0);
+    EXPECT_EQ(input_released[300], 0);
+    EXPECT_EQ(input_axis[1], 0.0f);
+}
+
+} // namespace
