@@ -14,6 +14,7 @@ extern SDL_Color ttf_bg;    // background of the shaded mode
 int ttf_open(const char *path, int size);
 // Writes Latin-1 text into the canvas with its top-left at (x, y); mode & 3
 // == 2 is shaded, anything else solid. 1, or 0 without a font or canvas.
+// Canvas -1 renders into a new 256 x 256 canvas and returns its handle.
 int ttf_render(int canvas, int x, int y, const char *text, float r, float g, float b, int mode);
 // Every byte of the canvas's RAM surface to 0; bad handles are ignored.
 void tex_clear(int canvas);

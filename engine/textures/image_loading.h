@@ -18,12 +18,13 @@ int tex_load(int handle, const char *path, const char *alpha_path, int sx, int s
 // destination point.
 int tex_load_ex(int handle, const char *path, const char *alpha_path, int sx, int sy, int width,
                 int height, int dx, int dy, int flags);
-// Copies src_rect of src to dst at dst_point, clipped to both. 0, or -1 when a
-// surface cannot be locked.
+// Copies src_rect of src to dst at dst_point, clipped to both (a null rect is
+// the whole source, a null point the origin). 0, or -1 when a surface cannot
+// be locked.
 int surface_compose(SDL_Surface *src, const SDL_Rect *src_rect, SDL_Surface *dst,
                     const SDL_Rect *dst_point, int mode);
 // The pixel at (x, y) packed as R | G << 8 | B << 16 | A << 24; the default
 // outside the surface, 0 for a missing surface.
 Uint32 surface_get_pixel(SDL_Surface *surface, int x, int y, Uint32 fallback);
-// Sets every pixel byte to 0. 0, or the lock's failure result.
+// Sets every pixel byte to 0. 0, or the lock's failure result (-1 for null).
 int surface_clear(SDL_Surface *surface);
