@@ -1,0 +1,234 @@
+#include "engine/core/diagnostics.h"
+
+#include "engine/core/engine.h"
+#include "tests/support/test_window.h"
+
+#include <GL/gl.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// One message piece as the sink received it.
+struct Entry {
+    bool is_int;
+    std::string text;
+    int value;
+};
+
+std::vector<Entry> recorded;
+
+void record_text(void *user, const char *text) {
+    EXPECT_EQ(user, &recorded);
+    recorded.push_back({false, text, 0});
+}
+
+void record_int(void *user, int value) {
+    EXPECT_EQ(user, &recorded);
+    recorded.push_back({true, "", value});
+}
+
+const LogSink recording_sink = {record_text, record_int, &recorded};
+
+// Runs body with file descriptor fd redirected to a temporary file and
+// returns what was written there.
+template <typename Body> std::string capture_fd(int fd, Body body) {
+    FILE *file = tmpfile();
+    int saved = dup(fd);
+    fflush(stderr);
+    dup2(fileno(file), fd);
+    body();
+    fflush(stderr);
+    dup2(saved, fd);
+    close(saved);
+    std::string out;
+    rewind(file);
+    for (int c; (c = fgetc(file)) != EOF;)
+        out += (char)c;
+    fclose(file);
+    return out;
+}
+
+// Runs body with standard input reading the given bytes from a pipe, then
+// returns whatever body left unread.
+template <typename Body> std::string with_stdin(const std::string &bytes, Body body) {
+    int pipe_fds[2];
+    EXPECT_EQ(pipe(pipe_fds), 0);
+    EXPECT_EQ(write(pipe_fds[1], bytes.data(), bytes.size()), (ssize_t)bytes.size());
+    close(pipe_fds[1]);
+    int saved = dup(0);
+    dup2(pipe_fds[0], 0);
+    close(pipe_fds[0]);
+    body();
+    std::string rest;
+    char c;
+    while (read(0, &c, 1) == 1)
+        rest += c;
+    dup2(saved, 0);
+    close(saved);
+    return rest;
+}
+
+class Diagnostics : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        recorded.clear();
+        unsetenv("MOK_LOG");
+    }
+    void TearDown() override {
+        log_set_sink(nullptr);
+        unsetenv("MOK_LOG");
+    }
+};
+
+TEST_F(Diagnostics, SinkReceivesPiecesInOrder) {
+    log_set_sink(&recording_sink);
+    log_text("a\xE1");
+    log_int(-42);
+    log_text(nullptr); // an absent text arrives as an empty one
+    ASSERT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(recorded[0].text, "a\xE1");
+    EXPECT_TRUE(recorded[1].is_int);
+    EXPECT_EQ(recorded[1].value, -42);
+    EXPECT_EQ(recorded[2].text, "");
+}
+
+TEST_F(Diagnostics, DefaultSinkWritesOnlyWhenAsked) {
+    const struct {
+        const char *mok_log;
+        const char *expected;
+    } cases[] = {{nullptr, ""},
+                 {"1", "gr\x81\xE1"
+                       "fico 640\n"}};
+    for (const auto &c : cases) {
+        if (c.mok_log) setenv("MOK_LOG", c.mok_log, 1);
+        log_set_sink(&recording_sink);
+        log_set_sink(nullptr);
+        std::string out = capture_fd(2, [] {
+            log_text("gr\x81\xE1"
+                     "fico ");
+            log_int(640);
+            log_text("\n");
+        });
+        EXPECT_EQ(out, c.expected);
+        EXPECT_TRUE(recorded.empty());
+    }
+}
+
+TEST_F(Diagnostics, FatalPauseAtEndOfInputReturnsAndShowsThePrompt) {
+    log_set_sink(&recording_sink);
+    std::string err;
+    std::string rest =
+        with_stdin("", [&] { err = capture_fd(2, [] { eng_fatal_pause("boom"); }); });
+    EXPECT_EQ(rest, "");
+    EXPECT_EQ(err, "boom (PRESS ENTER)");
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0].text, "boom");
+    EXPECT_EQ(recorded[1].text, " (PRESS ENTER)");
+}
+
+TEST_F(Diagnostics, FatalPauseConsumesExactlyOneByte) {
+    std::string rest = with_stdin("\nxy", [] { capture_fd(2, [] { eng_fatal_pause("m"); }); });
+    EXPECT_EQ(rest, "xy");
+}
+
+TEST_F(Diagnostics, FatalPauseShowsThePromptOnceWhenTheSinkWrites) {
+    setenv("MOK_LOG", "1", 1);
+    std::string err;
+    with_stdin("", [&] { err = capture_fd(2, [] { eng_fatal_pause("boom"); }); });
+    EXPECT_EQ(err, "boom (PRESS ENTER)");
+}
+
+TEST_F(Diagnostics, ReportListsTheWindowAndTheGlSetUp) {
+    eng_shutdown();
+    ASSERT_EQ(test_window_open(640, 480), 1);
+    log_set_sink(&recording_sink);
+    eng_report_gl();
+    ASSERT_GE(recorded.size(), 6u);
+    EXPECT_EQ(recorded[0].text, "\nOpenGL -- Screen  : ");
+    EXPECT_EQ(recorded[1].value, 640);
+    EXPECT_EQ(recorded[2].text, " x ");
+    EXPECT_EQ(recorded[3].value, 480);
+    EXPECT_EQ(recorded[4].text, " @ ");
+    EXPECT_TRUE(recorded[5].is_int);
+    EXPECT_EQ(recorded[5].value, screen_surface->format->BitsPerPixel);
+
+    // The rest: the three GL strings, the extensions and the attribute values,
+    // "" standing for a value (a GL string or an integer).
+    const char *const rest[] = {
+        "\n          Vendor  : ",
+        "",
+        "\n          Render  : ",
+        "",
+        "\n          Version : ",
+        "",
+        "\n         ------- Extensions Supported ---------------------\n",
+        "",
+        "\n         --------------------------------------------------\n",
+        "          R-bits:",
+        "",
+        "  ",
+        "G-bits:",
+        "",
+        "  ",
+        "B-bits:",
+        "",
+        "  ",
+        "A-bits:",
+        "",
+        "\n",
+        "          depth:",
+        "",
+        "  ",
+        "stencil:",
+        "",
+        "  ",
+        "multi-sample:",
+        "",
+        "\n",
+        "          accR-bits:",
+        "",
+        "  ",
+        "accG-bits:",
+        "",
+        "  ",
+        "accB-bits:",
+        "",
+        "  ",
+        "accA-bits:",
+        "",
+        "\n",
+        "          double-buffer:",
+        "",
+        "  ",
+        "accelerated:",
+        "",
+        "  ",
+        "swap-control:",
+        "",
+        "  ",
+        "framebuffer-size:",
+        "",
+        "\n",
+        "         --------------------------------------------------\n\n",
+    };
+    const size_t count = sizeof rest / sizeof rest[0];
+    ASSERT_EQ(recorded.size(), 6 + count);
+    for (size_t i = 0; i < count; i++) {
+        const Entry &e = recorded[6 + i];
+        if (rest[i][0])
+            EXPECT_EQ(e.text, rest[i]) << "entry " << 6 + i;
+        else if (i < 8)
+            EXPECT_FALSE(e.is_int) << "entry " << 6 + i << " is a GL string";
+        else
+            EXPECT_TRUE(e.is_int) << "entry " << 6 + i << " is an attribute value";
+    }
+    EXPECT_EQ(recorded[11].text, (const char *)glGetString(GL_VERSION));
+}
+
+} // namespace
