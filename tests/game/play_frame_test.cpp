@@ -1,0 +1,413 @@
+// The play frame: pacing and quit, the camera's follow and clamp, the view
+// toggles, the grain, the loading-logo fade, the sounds and the respawn.
+#include "engine/camera/camera.h"
+#include "engine/mesh/mesh_table.h"
+#include "engine/textures/image_loading.h"
+#include "engine/textures/texture_table.h"
+#include "game/cells/cell_simulation.h"
+#include "game/cells/cell_table.h"
+#include "game/game_state.h"
+#include "game/menu.h"
+#include "game/play_frame.h"
+#include "tests/game/game_test_support.h"
+#include "tests/support/test_window.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <math.h>
+
+namespace {
+
+// The world as an empty level: every handle 0 unless a test makes it.
+class PlayFrame : public ::testing::Test {
+  protected:
+    ScratchDir dir;
+    void SetUp() override {
+        ASSERT_EQ(test_window_open(640, 480), 1);
+        tex_reset_table();
+        cam_reset_table();
+        cell_clear_table();
+        mesh_clear_table();
+        input_clear();
+        play_reset();
+        text_texture = logo_texture = loading_logo_texture = 0;
+        background_source = background_texture = 0;
+        alga1_mesh = alga2_mesh = level_mesh = 0;
+        player_cell = 0;
+        main_camera = cam_create(0.0f, 0.0f, 0.0f);
+        cam_set_aspect(main_camera, 4.0f / 3.0f);
+        cam_apply(main_camera);
+        show_walls = show_background = 1;
+        show_shadows = grain_each_frame = grain_burst = 0;
+        safe_mode = 0;
+        cue_fusion1 = cue_fusion2 = cue_fusion3 = cue_fragment = respawn_request = 0;
+        frame_time = 0;
+        use_stepped_clock(1000);
+    }
+    void TearDown() override {
+        eng_set_clock(nullptr, nullptr);
+        rand_set_source(nullptr);
+    }
+    // Runs one due frame: the clock moves on by one step first.
+    int due_frame(void) {
+        stepped_now += PLAY_STEP_MS;
+        return play_frame(0, 0);
+    }
+    static void front_pixel(int x, int y, Uint8 rgba[4]) {
+        glReadBuffer(GL_BACK);
+        test_window_pixel(x, y, rgba);
+    }
+    static int make_player(void) {
+        int texture = tex_create(16, 16, 0);
+        player_cell = cell_create(texture, 0.2f, 0.3f, 0.5f, 0.0f, 1.0f, 0.002f);
+        return player_cell;
+    }
+};
+
+TEST_F(PlayFrame, EarlyCallsOnlySleep) {
+    frame_time = 1000;
+    stepped_now = 1020;
+    EXPECT_EQ(play_frame(0, 0), 0);
+    EXPECT_EQ(frame_time, 1000u);
+    EXPECT_EQ(stepped_slept, (Uint32)PLAY_IDLE_SLEEP_MS);
+    EXPECT_EQ(logo_fade_count, 0); // nothing else happened
+    stepped_now = 1033;
+    EXPECT_EQ(play_frame(0, 0), 0);
+    EXPECT_EQ(frame_time, 1033u);
+    EXPECT_EQ(logo_fade_count, 1);
+    EXPECT_EQ(stepped_slept, (Uint32)PLAY_IDLE_SLEEP_MS);
+}
+
+TEST_F(PlayFrame, QuitStopsOnTheNextDueFrameWithoutDrawing) {
+    for (int open : {1, 0}) {
+        SetUp();
+        menu_open = open;
+        input_released[INPUT_QUIT] = 1;
+        stepped_now = 1010; // not due yet: still only a sleep
+        EXPECT_EQ(play_frame(0, 0), 0);
+        EXPECT_EQ(due_frame(), 1);
+        EXPECT_EQ(frame_time, 0u);
+        EXPECT_EQ(logo_fade_count, 0);
+        EXPECT_EQ(due_frame(), 1); // the request is never consumed
+    }
+}
+
+TEST_F(PlayFrame, MenuExitStopsBeforeDrawing) {
+    menu_cursor = 5;
+    release_key(SDLK_RETURN);
+    EXPECT_EQ(due_frame(), 1);
+    EXPECT_EQ(logo_fade_count, 0);
+}
+
+TEST_F(PlayFrame, EscapeOpensAndClosesTheMenu) {
+    EXPECT_EQ(menu_open, 1);
+    release_key(SDLK_ESCAPE);
+    EXPECT_EQ(due_frame(), 0);
+    EXPECT_EQ(menu_open, 0);
+    release_key(SDLK_ESCAPE);
+    due_frame();
+    EXPECT_EQ(menu_open, 1);
+}
+
+struct ToggleCase {
+    int key;
+    int *flag;
+};
+
+TEST_F(PlayFrame, ViewTogglesFlipOncePerRelease) {
+    const ToggleCase cases[] = {{SDLK_1, &show_walls},
+                                {SDLK_2, &show_background},
+                                {SDLK_3, &show_shadows},
+                                {SDLK_4, &grain_each_frame},
+                                {SDLK_9, &grain_burst}};
+    for (int open : {1, 0}) {
+        for (const ToggleCase &c : cases) {
+            menu_open = open;
+            show_background = 0; // keeps a set burst pending
+            int before = *c.flag;
+            input_down[input_key_index(c.key)] = 1; // held across frames
+            release_key(c.key);
+            due_frame();
+            EXPECT_EQ(*c.flag, !before) << c.key;
+            due_frame();
+            EXPECT_EQ(*c.flag, !before) << c.key << " held";
+            input_down[input_key_index(c.key)] = 0;
+            EXPECT_EQ(pending_releases(c.key), 0);
+        }
+    }
+}
+
+TEST_F(PlayFrame, LoadingLogoFadesOutOverFiftyFrames) {
+    int logo = tex_create(16, 16, 0);
+    SDL_Surface *surface = tex_record(logo)->surface;
+    SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 255, 255, 255, 255));
+    loading_logo_texture = logo;
+    menu_open = 0;
+    const struct {
+        int frame;
+        int red; // centre pixel: white logo at 1 - frame / 50 over the grey clear
+    } checks[] = {{1, 251}, {25, 170}, {45, 93}, {50, 84}, {51, 84}, {60, 84}};
+    int frame = 0;
+    for (const auto &check : checks) {
+        while (frame < check.frame) {
+            due_frame();
+            frame++;
+        }
+        Uint8 rgba[4];
+        front_pixel(320, 240, rgba);
+        EXPECT_NEAR(rgba[0], check.red, 3) << "frame " << frame;
+        EXPECT_EQ(logo_fade_count, frame < 50 ? frame : 50);
+    }
+}
+
+TEST_F(PlayFrame, MenuDarkensTheView) {
+    int logo = tex_create(16, 16, 0);
+    SDL_Surface *surface = tex_record(logo)->surface;
+    SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 255, 255, 255, 255));
+    background_texture = logo; // a white background fills the view
+    logo_fade_count = PLAY_LOGO_FADE_FRAMES;
+    Uint8 open_rgba[4], closed_rgba[4];
+    due_frame();
+    front_pixel(20, 20, open_rgba);
+    release_key(SDLK_ESCAPE);
+    due_frame();
+    front_pixel(20, 20, closed_rgba);
+    EXPECT_GT(closed_rgba[0], 245);
+    EXPECT_NEAR(open_rgba[0], 102, 4); // white times 0.4
+    EXPECT_NEAR(open_rgba[2], 127, 4); // white times 0.5
+}
+
+struct CameraCase {
+    const char *name;
+    float follow_x, follow_y, follow_vx, follow_vy; // before
+    float cx, cy, vx, vy;                           // the player
+    float view_x, view_y, view_z;                   // after
+};
+
+TEST_F(PlayFrame, CameraFollowsLeadsAndStaysInTheLevel) {
+    const float tx = 0.41421357f, ty = 0.31066018f; // 45 degrees, 4:3
+    const CameraCase cases[] = {
+        {"rest at origin", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -0.6f},
+        {"rest right edge", 3, 0, 0, 0, 3, 0, 0, 0, 0.78289f, 0, -0.6f},
+        {"rest left edge", -3, 0, 0, 0, -3, 0, 0, 0, -0.78289f, 0, -0.6f},
+        {"rest top", 0, 5, 0, 0, 0, 5, 0, 0, 0, 1.84467f, -0.6f},
+        {"rest bottom", 0, -5, 0, 0, 0, -5, 0, 0, 0, -1.84467f, -0.6f},
+        // One step towards a player at 0.1 moving right at 0.002: the point
+        // closes a tenth of the gap to 0.1 + 20 steps of motion.
+        {"lead", 0, 0, 0, 0, 0.1f, 0, 0.002f, 0, 0.014f + 0.00042f * 40, 0, 30 * 0.00042f - 0.6f},
+        // Fast motion pulls back, but never nearer than -0.4.
+        {"pull back", 0, 0, 0.05f, 0, 0, 0, 0, 0, 0.5f, 0, -0.4f},
+    };
+    for (const CameraCase &c : cases) {
+        follow_x = c.follow_x;
+        follow_y = c.follow_y;
+        follow_vx = c.follow_vx;
+        follow_vy = c.follow_vy;
+        cull_tan_x = tx;
+        cull_tan_y = ty;
+        play_follow_camera(c.cx, c.cy, c.vx, c.vy);
+        EXPECT_NEAR(view_z, c.view_z, 1e-5f) << c.name;
+        EXPECT_NEAR(view_y, c.view_y, 1e-4f) << c.name;
+        if (strcmp(c.name, "pull back") == 0) {
+            // Clamped with the pulled-back depth: 0.99 - 1.25 * tx * 0.6.
+            EXPECT_NEAR(view_x, 0.99f - 1.25f * tx * 0.6f, 1e-4f) << c.name;
+        } else {
+            EXPECT_NEAR(view_x, c.view_x, 1e-4f) << c.name;
+        }
+        CamRecord *camera = cam_record(main_camera);
+        EXPECT_EQ(camera->x, view_x);
+        EXPECT_EQ(camera->y, view_y);
+        EXPECT_EQ(camera->z, view_z);
+    }
+}
+
+TEST_F(PlayFrame, CameraChasesAMovingPlayerDown) {
+    // A player sinking from (0.3, 1.0): the view follows it, leading below it.
+    float y = 1.0f;
+    for (int step = 0; step < 200; step++) {
+        y -= 0.002f;
+        play_follow_camera(0.3f, y, 0.0f, -0.002f);
+        EXPECT_LE(view_z, -0.4f);
+        EXPECT_GE(view_z, -0.6f - 1e-6f);
+    }
+    EXPECT_LT(view_y, y + 0.05f);
+    EXPECT_LT(follow_vy, 0.0f);
+    EXPECT_NEAR(view_x, 0.3f, 0.01f);
+}
+
+TEST_F(PlayFrame, CameraUsesTheViewStateOfTheLastApply) {
+    // Through a whole frame: the clamp uses tan values cam_apply left behind.
+    follow_x = 3.0f;
+    menu_open = 0;
+    due_frame();
+    EXPECT_NEAR(cull_tan_x, 0.41421f, 1e-4f);
+    EXPECT_NEAR(view_x, 0.99f - 1.25f * cull_tan_x * (view_z + 1.0f), 1e-4f);
+}
+
+// The grain writes source - noise into the destination on every third call.
+TEST_F(PlayFrame, GrainSubtractsNoiseFromTheCleanSource) {
+    background_source = tex_create(4, 2, 0);
+    background_texture = tex_create(4, 2, 0);
+    SDL_Surface *src = tex_record(background_source)->surface;
+    SDL_Surface *dst = tex_record(background_texture)->surface;
+    const Uint8 source_bytes[4] = {200, 3, 9, 77};
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 4; x++) {
+            Uint8 *p = (Uint8 *)src->pixels + y * src->pitch + x * 4;
+            memcpy(p, source_bytes, 4);
+            Uint8 *q = (Uint8 *)dst->pixels + y * dst->pitch + x * 4;
+            q[3] = 55;
+        }
+    rand_set_source([]() { return 10 * 100 + 7; }); // noise 7 on every byte
+    background_grain(background_source, background_texture);
+    background_grain(background_source, background_texture);
+    Uint8 *first = (Uint8 *)dst->pixels;
+    EXPECT_EQ(first[0], 0); // untouched by the first two calls
+    background_grain(background_source, background_texture);
+    EXPECT_EQ(grain_calls, 0);
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 4; x++) {
+            Uint8 *q = (Uint8 *)dst->pixels + y * dst->pitch + x * 4;
+            EXPECT_EQ(q[0], 193);
+            EXPECT_EQ(q[1], 252); // 3 - 7 wraps round
+            EXPECT_EQ(q[2], 2);
+            EXPECT_EQ(q[3], 55); // alpha left alone
+        }
+    Uint8 *s = (Uint8 *)src->pixels;
+    EXPECT_EQ(s[0], 200); // the source stays clean
+}
+
+TEST_F(PlayFrame, GrainLeavesMismatchedOrMissingImagesAlone) {
+    int small = tex_create(4, 4, 0);
+    int large = tex_create(8, 8, 0);
+    SDL_Surface *surface = tex_record(small)->surface;
+    SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 100, 100, 100, 255));
+    const struct {
+        int source, destination;
+    } cases[] = {{small, large}, {0, large}, {small, 0}, {small, 999}, {-1, small}};
+    for (const auto &c : cases) {
+        grain_calls = PLAY_GRAIN_PERIOD - 1; // this call is an effective one
+        background_grain(c.source, c.destination);
+        EXPECT_EQ(grain_calls, 0);
+        SDL_Surface *big = tex_record(large)->surface;
+        EXPECT_EQ(surface_get_pixel(big, 1, 1, 7), 0u);
+    }
+}
+
+TEST_F(PlayFrame, GrainBurstWaitsForTheBackground) {
+    background_source = tex_create(4, 4, 0);
+    background_texture = tex_create(4, 4, 0);
+    menu_open = 0;
+    show_background = 0;
+    grain_burst = 1;
+    due_frame();
+    EXPECT_EQ(grain_burst, 1);
+    EXPECT_EQ(grain_calls, 0);
+    show_background = 1;
+    grain_calls = 1;
+    due_frame();
+    EXPECT_EQ(grain_burst, 0);
+    EXPECT_EQ(grain_calls, 1); // six more calls: two effective passes
+}
+
+TEST_F(PlayFrame, SoundRequestsAreClearedUnlessInSafeMode) {
+    for (int safe : {1, 0}) {
+        safe_mode = safe;
+        cue_fusion1 = cue_fusion2 = cue_fusion3 = cue_fragment = 1;
+        due_frame();
+        for (int cue : {cue_fusion1, cue_fusion2, cue_fusion3, cue_fragment})
+            EXPECT_EQ(cue, safe);
+    }
+}
+
+TEST_F(PlayFrame, RespawnPutsThePlayerBackWhiteAndSmall) {
+    ASSERT_EQ(make_player(), 1);
+    menu_open = 0;
+    due_frame();
+    CellRecord *player = cell_record(player_cell);
+    player->size = 0.0009f;
+    player->vel_x = 0.25f;
+    player->vel_y = -0.125f;
+    respawn_request = 1;
+    due_frame();
+    EXPECT_EQ(respawn_request, 0);
+    EXPECT_EQ(player->red, 1.0f);
+    EXPECT_EQ(player->green, 1.0f);
+    EXPECT_EQ(player->blue, 1.0f);
+    EXPECT_FLOAT_EQ(player->size, 0.004f);
+    EXPECT_EQ(player->vel_x, 0.25f);
+    EXPECT_EQ(player->vel_y, -0.125f);
+    MeshRecord *mesh = mesh_record(player->mesh);
+    ASSERT_NE(mesh, nullptr);
+    int last = (mesh->cols + 1) * (mesh->rows + 1) - 1;
+    EXPECT_NEAR(mesh->vertex_x[0] + mesh->position.x, -0.1f, 1e-5f);
+    EXPECT_NEAR(mesh->vertex_y[0] + mesh->position.y, 1.781f, 1e-5f);
+    EXPECT_NEAR(mesh->vertex_x[last] + mesh->position.x, -0.099f, 1e-5f);
+    EXPECT_NEAR(mesh->vertex_y[last] + mesh->position.y, 1.782f, 1e-5f);
+}
+
+TEST_F(PlayFrame, MenuRespawnMovesThePlayerAtTheEndOfTheSameFrame) {
+    ASSERT_EQ(make_player(), 1);
+    menu_cursor = 2;
+    release_key(SDLK_SPACE);
+    due_frame();
+    EXPECT_EQ(menu_open, 0);
+    EXPECT_EQ(respawn_request, 0);
+    CellRecord *player = cell_record(player_cell);
+    EXPECT_EQ(player->red, 1.0f);
+    EXPECT_EQ(player->green, 1.0f);
+    MeshRecord *mesh = mesh_record(player->mesh);
+    EXPECT_NEAR(mesh->vertex_y[0] + mesh->position.y, 1.781f, 1e-5f);
+}
+
+TEST_F(PlayFrame, ArrowsSteerThePlayerOnlyWithTheMenuClosed) {
+    ASSERT_EQ(make_player(), 1);
+    CellRecord *player = cell_record(player_cell);
+    input_down[input_key_index(SDLK_RIGHT)] = 1;
+    float gained[2];
+    for (int open : {1, 0}) {
+        menu_open = open;
+        float before = player->vel_x;
+        due_frame();
+        gained[open] = player->vel_x - before;
+    }
+    // A held arrow adds 0.0005 to the x velocity per step; the menu blocks it.
+    EXPECT_NEAR(gained[0] - gained[1], 0.0005f, 0.0002f);
+}
+
+TEST_F(PlayFrame, LevelReliefAndShadowRipple) {
+    level_mesh = mesh_create(-1, 4, 32, 64);
+    ASSERT_GT(level_mesh, 0);
+    for (int layer = 0; layer < 3; layer++)
+        mesh_set_tile(level_mesh, layer, 5, 7, 0x03000000 | 42); // texture 42, multiply
+    play_animate_level(1234);
+    const struct {
+        int layer, col, row, level;
+    } cases[] = {
+        {0, 0, 0, 65},
+        {1, 0, 0, 80},
+        {2, 0, 0, 20},
+        // sin(3.5) = -0.35, sin(5 / 3) = 0.995
+        {0, 5, 7, (int)(2 * sinf(3.5f) + 65 + 3 * sinf(5 / 3.0f))},
+        {1, 5, 7, (int)(2 * sinf(3.5f) + 80 + 3 * sinf(5 / 3.0f))},
+        {2, 5, 7, (int)(20 - 2 * sinf(3.5f) + 3 * sinf(5 / 3.0f))},
+        {2, 31, 63, (int)(20 - 2 * sinf(31.5f) + 3 * sinf(31 / 3.0f))},
+    };
+    for (const auto &c : cases) {
+        Uint32 word = mesh_get_tile(level_mesh, c.layer, c.col, c.row);
+        EXPECT_EQ((int)((word >> 16) & 0xFF), c.level) << c.layer << " " << c.col;
+        EXPECT_EQ(word & 0x03000000, 0u); // plain alpha blending
+    }
+    EXPECT_EQ(mesh_get_tile(level_mesh, 0, 5, 7) & 0xFFFF, 42u); // texture kept
+    MeshRecord *mesh = mesh_record(level_mesh);
+    int tile = 5 + 32 * (7 + 64 * 1);
+    float a = 0.15f * sinf((500 + 1234) * 0.001f) + 0.3f + 0.15f * cosf((840 + 1234) * 0.002f);
+    EXPECT_NEAR(mesh->colour_a[tile], a, 1e-5f);
+    EXPECT_EQ(mesh->colour_r[tile], 1.0f);
+    for (int k = 0; k < 32 * 64; k++) {
+        EXPECT_GE(mesh->colour_a[32 * 64 + k], 0.0f);
+        EXPECT_LE(mesh->colour_a[32 * 64 + k], 0.6f);
+    }
+}
+
+} // namespace
