@@ -1,0 +1,396 @@
+// The real game, end to end: the mok program started from a scratch folder
+// with the asset set the build made, on the test's X display, driven with
+// real key events (xdotool) and judged from screenshots of its window.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const int START_TIMEOUT_MS = 60000; // window up and first play frame
+const int EXIT_TIMEOUT_MS = 10000;
+
+std::string build_dir(void) {
+    const char *dir = getenv("MOK_BUILD_DIR");
+    return dir ? dir : ".";
+}
+
+std::string shell(const std::string &command) {
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    pclose(pipe);
+    return out;
+}
+
+void write_text(const std::string &path, const std::string &content) {
+    FILE *file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    fwrite(content.data(), 1, content.size(), file);
+    fclose(file);
+}
+
+std::string read_text(const std::string &path) {
+    std::string content;
+    FILE *file = fopen(path.c_str(), "rb");
+    if (!file) return "<missing>";
+    int c;
+    while ((c = fgetc(file)) != EOF)
+        content += (char)c;
+    fclose(file);
+    return content;
+}
+
+struct Shot {
+    int w = 0, h = 0;
+    std::vector<Uint8> rgb;
+    const Uint8 *at(int x, int y) const { return &rgb[3 * (y * w + x)]; }
+};
+
+// A running game in its own scratch folder.
+struct Game {
+    std::string dir;
+    pid_t pid = -1;
+    std::string window;
+    int status = -1;
+
+    explicit Game(const char *assets) {
+        char name[] = "/tmp/mok_e2e_XXXXXX";
+        dir = mkdtemp(name) ? name : "/tmp";
+        std::string source = build_dir() + "/mok_datos";
+        if (strcmp(assets, "all") == 0) {
+            symlink(source.c_str(), (dir + "/mok_datos").c_str());
+        } else if (strcmp(assets, "none") != 0) {
+            // Every file but those named (space separated) in assets.
+            mkdir((dir + "/mok_datos").c_str(), 0755);
+            std::string files = shell("ls '" + source + "'");
+            size_t start = 0;
+            while (start < files.size()) {
+                size_t end = files.find('\n', start);
+                std::string file = files.substr(start, end - start);
+                if (!file.empty() && std::string(" ").append(assets).append(" ").find(
+                                         " " + file + " ") == std::string::npos)
+                    symlink((source + "/" + file).c_str(), (dir + "/mok_datos/" + file).c_str());
+                start = end + 1;
+            }
+        }
+    }
+    ~Game() {
+        if (pid > 0 && status < 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        shell("rm -rf '" + dir + "'");
+    }
+
+    void start(std::vector<std::string> args, const char *audio = "dummy") {
+        std::string program = build_dir() + "/mok";
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(120);
+            int in = open("/dev/null", O_RDONLY); // the fatal pause must never wait
+            dup2(in, 0);
+            int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, 2);
+            setenv("SDL_AUDIODRIVER", audio, 1);
+            std::vector<char *> argv{const_cast<char *>(program.c_str())};
+            for (std::string &a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(121);
+        }
+    }
+
+    // The game's window, once it carries the game's caption.
+    bool find_window(void) {
+        for (int waited = 0; waited < START_TIMEOUT_MS; waited += 100) {
+            std::string ids = shell("xdotool search --name '^Mok  ' 2>/dev/null");
+            if (!ids.empty()) {
+                window = ids.substr(0, ids.find('\n'));
+                return true;
+            }
+            if (exited(0)) return false;
+            usleep(100000);
+        }
+        return false;
+    }
+
+    Shot shot(void) {
+        Shot s;
+        std::string file = dir + "/shot.png";
+        shell("import -window " + window + " '" + file + "' 2>/dev/null");
+        SDL_Surface *image = IMG_Load(file.c_str());
+        if (!image) return s;
+        SDL_Surface *rgb = SDL_CreateRGBSurface(SDL_SWSURFACE, image->w, image->h, 24, 0x0000FF,
+                                                0x00FF00, 0xFF0000, 0);
+        SDL_BlitSurface(image, nullptr, rgb, nullptr);
+        s.w = rgb->w;
+        s.h = rgb->h;
+        s.rgb.resize((size_t)s.w * s.h * 3);
+        SDL_LockSurface(rgb);
+        for (int y = 0; y < s.h; y++)
+            memcpy(&s.rgb[(size_t)y * s.w * 3], (Uint8 *)rgb->pixels + y * rgb->pitch,
+                   (size_t)s.w * 3);
+        SDL_UnlockSurface(rgb);
+        SDL_FreeSurface(rgb);
+        SDL_FreeSurface(image);
+        return s;
+    }
+
+    // Waits until the window shows play rather than the white loading screen.
+    bool wait_for_play(Shot *out) {
+        for (int waited = 0; waited < START_TIMEOUT_MS; waited += 250) {
+            Shot s = shot();
+            if (s.w > 0 && white_share(s) < 0.3) {
+                usleep(500000); // let a few play frames pass
+                *out = shot();
+                return true;
+            }
+            if (exited(0)) return false;
+            usleep(250000);
+        }
+        return false;
+    }
+
+    static double white_share(const Shot &s) {
+        long white = 0;
+        for (size_t k = 0; k < s.rgb.size(); k += 3)
+            white += s.rgb[k] > 240 && s.rgb[k + 1] > 240 && s.rgb[k + 2] > 240;
+        return (double)white / (s.rgb.size() / 3);
+    }
+
+    void keys(const std::string &sequence) {
+        shell("xdotool windowfocus " + window + " 2>/dev/null; xdotool key --delay 120 " +
+              sequence);
+        usleep(400000); // a few frames for the keys to act
+    }
+
+    void hold(const char *key, int ms) {
+        shell("xdotool windowfocus " + window + " 2>/dev/null; xdotool keydown " + key);
+        usleep(ms * 1000);
+        shell(std::string("xdotool keyup ") + key);
+    }
+
+    bool exited(int timeout_ms) {
+        if (status >= 0) return true;
+        for (int waited = 0;; waited += 50) {
+            int s;
+            if (waitpid(pid, &s, WNOHANG) == pid) {
+                status = s;
+                return true;
+            }
+            if (waited >= timeout_ms) return false;
+            usleep(50000);
+        }
+    }
+
+    int exit_code(void) {
+        if (!exited(EXIT_TIMEOUT_MS)) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    std::string errors(void) { return read_text(dir + "/stderr.txt"); }
+};
+
+double mean_brightness(const Shot &s) {
+    double sum = 0;
+    for (Uint8 v : s.rgb)
+        sum += v;
+    return sum / s.rgb.size();
+}
+
+// Pixels in the box whose colour matches the predicate.
+template <typename Match> int count_pixels(const Shot &s, int x0, int y0, int x1, int y1, Match m) {
+    int n = 0;
+    for (int y = y0; y < y1 && y < s.h; y++)
+        for (int x = x0; x < x1 && x < s.w; x++)
+            n += m(s.at(x, y));
+    return n;
+}
+
+// Mean absolute difference of b against a moved by (dx, dy), over the middle.
+double shifted_difference(const Shot &a, const Shot &b, int dx, int dy) {
+    double sum = 0;
+    long n = 0;
+    for (int y = 100; y < a.h - 100; y += 2)
+        for (int x = 100; x < a.w - 100; x += 2) {
+            const Uint8 *p = a.at(x, y), *q = b.at(x + dx, y + dy);
+            sum += abs(p[0] - q[0]) + abs(p[1] - q[1]) + abs(p[2] - q[2]);
+            n++;
+        }
+    return sum / n;
+}
+
+bool bright_yellowish(const Uint8 *p) {
+    return p[0] > 235 && p[1] > 235;
+}
+bool red_note(const Uint8 *p) {
+    return p[0] > 180 && p[1] < 90 && p[2] < 90;
+}
+
+class GameEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under an X server (xvfb-run)";
+        struct stat info;
+        ASSERT_EQ(stat((build_dir() + "/mok").c_str(), &info), 0) << "build the mok program";
+        ASSERT_EQ(stat((build_dir() + "/mok_datos/logo.jpg").c_str(), &info), 0)
+            << "build the asset set (mok_assets)";
+    }
+};
+
+TEST_F(GameEndToEnd, MenuPlayGraphicsPageAndExit) {
+    Game game("all");
+    game.start({});
+    ASSERT_TRUE(game.find_window()) << game.errors();
+    Shot menu;
+    ASSERT_TRUE(game.wait_for_play(&menu)) << game.errors();
+    EXPECT_EQ(menu.w, 640);
+    EXPECT_EQ(menu.h, 480);
+
+    // The menu is open on the first frames: its text glows in the middle.
+    int menu_text = count_pixels(menu, 150, 60, 490, 420, bright_yellowish);
+    game.keys("Escape");
+    Shot open_view = menu;
+    Shot play = game.shot();
+    int play_text = count_pixels(play, 150, 60, 490, 420, bright_yellowish);
+    EXPECT_GT(menu_text, 150) << "menu text on the first frames";
+    EXPECT_LT(play_text, menu_text / 3) << "Escape closes the menu";
+    EXPECT_GT(mean_brightness(play), mean_brightness(open_view) * 1.3)
+        << "the darkening goes with the menu";
+
+    // Holding an arrow moves the player; the camera follows, so the cave
+    // scrolls the other way on screen.
+    game.hold("Right", 1500);
+    usleep(300000);
+    Shot moved = game.shot();
+    int best_dx = 0;
+    double best = 1e9;
+    for (int dx = -90; dx <= 90; dx += 3) {
+        double d = shifted_difference(moved, play, dx, 0);
+        if (d < best) {
+            best = d;
+            best_dx = dx;
+        }
+    }
+    EXPECT_GT(shifted_difference(moved, play, 0, 0), 8.0) << "the picture changed";
+    EXPECT_GT(best_dx, 5) << "the view moved right with the player";
+
+    // Graphics page: mode then resolution, each written at once.
+    EXPECT_EQ(read_text(game.dir + "/mok.ini"), "<missing>");
+    game.keys("Escape Down Down Down Return");
+    Shot before_note = game.shot();
+    game.keys("Right");
+    EXPECT_EQ(read_text(game.dir + "/mok.ini"), "&videomode=2&videoresolution=1&");
+    game.keys("Down Right");
+    EXPECT_EQ(read_text(game.dir + "/mok.ini"), "&videomode=2&videoresolution=2&");
+    Shot note = game.shot();
+    EXPECT_EQ(count_pixels(before_note, 0, 240, 640, 480, red_note), 0);
+    EXPECT_GT(count_pixels(note, 0, 240, 640, 480, red_note), 30) << "the restart note shows";
+
+    // Back to the main page and choose exit.
+    game.keys("Down Return Up Return");
+    EXPECT_EQ(game.exit_code(), 0) << game.errors();
+}
+
+TEST_F(GameEndToEnd, SettingsFileChoosesTheWindowAndSigtermEndsCleanly) {
+    Game game("all");
+    write_text(game.dir + "/mok.ini", "&videomode=1&videoresolution=2&");
+    game.start({});
+    ASSERT_TRUE(game.find_window()) << game.errors();
+    Shot first;
+    ASSERT_TRUE(game.wait_for_play(&first)) << game.errors();
+    EXPECT_EQ(first.w, 800);
+    EXPECT_EQ(first.h, 600);
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.exit_code(), 0) << game.errors();
+}
+
+TEST_F(GameEndToEnd, SafeModeIgnoresTheSettingsFileAndTellsWhy) {
+    Game game("all");
+    write_text(game.dir + "/mok.ini", "&videomode=1&videoresolution=2&");
+    game.start({"-safe"});
+    ASSERT_TRUE(game.find_window()) << game.errors();
+    Shot first;
+    ASSERT_TRUE(game.wait_for_play(&first)) << game.errors();
+    EXPECT_EQ(first.w, 640);
+    EXPECT_EQ(first.h, 480);
+    std::string notice = game.errors();
+    EXPECT_EQ(notice.rfind("Aviso\nSe ha iniciado MOK en modo a prueba de fallos.", 0), 0u)
+        << notice;
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.exit_code(), 0) << game.errors();
+    EXPECT_EQ(read_text(game.dir + "/mok.ini"), "&videomode=1&videoresolution=2&");
+}
+
+// Starts that must fall back and play on: the window's size, play reached,
+// and a clean end on SIGTERM.
+struct BadStart {
+    const char *name;
+    const char *assets; // "all", "none" or the files left out
+    int settings;       // 0 none, 1 file, 2 a folder in its place
+    std::string content;
+    const char *audio;
+    int width, height;
+};
+
+std::string binary_bytes(void) {
+    std::string text;
+    for (int k = 0; k < 3000; k++)
+        text += (char)((k * 91 + 5) & 0xFF);
+    return text;
+}
+
+class GameBadStart : public GameEndToEnd, public ::testing::WithParamInterface<BadStart> {};
+
+TEST_P(GameBadStart, FallsBackAndPlays) {
+    const BadStart &c = GetParam();
+    Game game(c.assets);
+    if (c.settings == 1) write_text(game.dir + "/mok.ini", c.content);
+    if (c.settings == 2) mkdir((game.dir + "/mok.ini").c_str(), 0755);
+    game.start({}, c.audio);
+    ASSERT_TRUE(game.find_window()) << game.errors();
+    Shot first;
+    ASSERT_TRUE(game.wait_for_play(&first)) << game.errors();
+    EXPECT_EQ(first.w, c.width);
+    EXPECT_EQ(first.h, c.height);
+    if (c.settings == 2) {
+        // Saving into an unwritable place changes nothing but the menu.
+        game.keys("Down Down Down Return Right");
+        EXPECT_FALSE(game.exited(300)) << game.errors();
+    }
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.exit_code(), 0) << game.errors();
+}
+
+const BadStart bad_starts[] = {
+    {"empty_settings", "all", 1, "", "dummy", 640, 480},
+    {"huge_numbers", "all", 1, "&videomode=99999999999&videoresolution=-7&", "dummy", 640, 480},
+    {"ten_kilobytes", "all", 1, std::string(10240, 'x'), "dummy", 640, 480},
+    {"binary_bytes", "all", 1, binary_bytes(), "dummy", 640, 480},
+    {"settings_folder", "all", 2, "", "dummy", 640, 480},
+    {"no_asset_folder", "none", 0, "", "dummy", 640, 480},
+    {"missing_files", "mapa1_colision.jpg musica.ogg mok.ttf celula3.png logo.png", 0, "", "dummy",
+     640, 480},
+    {"no_audio_device", "all", 0, "", "no-such-driver", 640, 480},
+};
+
+INSTANTIATE_TEST_SUITE_P(Starts, GameBadStart, ::testing::ValuesIn(bad_starts),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
