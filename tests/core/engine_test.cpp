@@ -211,9 +211,13 @@ TEST_F(Engine, StopRequestEndsTheLoopAfterItsEventsAreHandled) {
     fresh_start(320, 200, 0);
     passes = 0;
     stop_after = 3;
+    SDL_WarpMouse(40, 30);
+    SDL_PumpEvents();
     eng_set_frame_callback(stop_after_pushing_events);
     eng_run();
     EXPECT_EQ(passes, 3);
+    EXPECT_EQ(input_axis[1], 40.0f); // the pointer, sampled at the start of each pass
+    EXPECT_EQ(input_axis[2], 30.0f);
     EXPECT_EQ(input_down[242], 1);
     EXPECT_EQ(input_released[INPUT_QUIT], 1);
     EXPECT_EQ(input_down[INPUT_QUIT], 1);
@@ -279,7 +283,8 @@ TEST(EngineExit, ExitAfterShutdownIsQuiet) {
             fputs("quiet", stderr);
             exit(0);
         },
-        ::testing::ExitedWithCode(0), "^quiet$");
+        // No pause prompt after "quiet" (a sanitizer may append its summary).
+        ::testing::ExitedWithCode(0), "^quiet[^(]*$");
 }
 
 } // namespace
