@@ -11,7 +11,12 @@ int test_window_open(int width, int height) {
         screen_surface->h == height)
         return 1;
     eng_shutdown();
-    return eng_init(width, height, 0);
+    if (!eng_init(width, height, 0)) return 0;
+    // Registered after the engine's exit handler, so it runs first: a test
+    // program that ends with its window open shuts down instead of pausing.
+    static int shutdown_registered;
+    if (!shutdown_registered && atexit(eng_shutdown) == 0) shutdown_registered = 1;
+    return 1;
 }
 
 void test_window_pixel(int x, int y, Uint8 rgba[4]) {
