@@ -12,6 +12,7 @@ typedef struct LogSink {
 // which discards everything unless the environment variable MOK_LOG is set,
 // in which case it writes every message to standard error.
 void log_set_sink(const LogSink *sink);
+// Send one message piece to the sink; a null text arrives as an empty one.
 void log_text(const char *text);
 void log_int(int value);
 // Writes the window size and the GL set-up to the log (called by eng_init).

@@ -19,8 +19,8 @@ typedef int (*EngCallback)(int, int);
 extern int eng_initialised;          // 1 between a successful eng_init and eng_shutdown
 extern int audio_opened;             // 1 once eng_open_audio succeeded; never cleared
 extern int crash_handler_registered; // eng_crash_handler is registered with atexit
-extern SDL_Surface *screen_surface;  // the window surface; its size is the window size
-extern SDL_Surface *window_icon;     // the decoded, fully transparent window icon
+extern SDL_Surface *screen_surface;  // the window surface (window size); null while closed
+extern SDL_Surface *window_icon;     // the decoded, fully transparent icon; null while closed
 extern int viewport_width;           // current GL viewport in pixels (1024 until eng_init)
 extern int viewport_height;          // (768 until eng_init)
 extern EngCallback loading_callback;
@@ -41,8 +41,10 @@ void eng_loading_tick(void);
 void eng_progress_hook(void);
 // The frame loop; returns once the frame callback has asked to stop.
 void eng_run(void);
+// Shows the frame drawn so far (the loading screen presents its frames so).
 void eng_swap_buffers(void);
-// Closes the mixer (every open of it) and SDL; does nothing when not initialised.
+// Closes the mixer (every open of it) and SDL, and forgets the window surface
+// and icon; does nothing when not initialised.
 void eng_shutdown(void);
 // Registered with atexit: pauses and shuts down if the process exits initialised.
 void eng_crash_handler(void);
