@@ -94,7 +94,7 @@ int eng_init(int width, int height, int flags) {
     eng_set_attributes(mode);
 
     // The icon must be set before the video mode.
-    window_icon = IMG_Load_RW(SDL_RWFromMem((void *)window_icon_png, sizeof window_icon_png), 1);
+    window_icon = IMG_Load_RW(SDL_RWFromConstMem(window_icon_png, sizeof window_icon_png), 1);
     if (window_icon) SDL_WM_SetIcon(window_icon, nullptr);
     SDL_WM_SetCaption("Espere, iniciando el entorno...", "Torvex/SDL");
 
@@ -105,7 +105,7 @@ int eng_init(int width, int height, int flags) {
         setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
     screen_surface = SDL_SetVideoMode(width, height, mode->bits_per_pixel, video_flags);
     if (!screen_surface) {
-        // "gráfico" with the bytes the player's console has always shown.
+        // Latin-1 bytes; the stray 0x81 before the accented letter belongs to the message.
         log_text("ERROR: No se pudo establecer el modo gr\x81"
                  "\xE1"
                  "fico OpenGL (error: '");
