@@ -32,6 +32,7 @@ class Engine : public ::testing::Test {
         log_set_sink(&recording_sink);
     }
     void TearDown() override {
+        eng_shutdown(); // each test starts its own engine
         log_set_sink(nullptr);
         eng_set_frame_callback(nullptr);
         eng_set_loading_callback(nullptr);
@@ -98,7 +99,6 @@ TEST_F(Engine, ThirtyTwoBitModeTurnsDitheringOff) {
     int red = 0;
     SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &red);
     EXPECT_EQ(red, 8);
-    fresh_start(320, 200, 0); // back to the mode the other tests expect
 }
 
 TEST_F(Engine, StartUpEmptiesTheTables) {
