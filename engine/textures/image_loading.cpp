@@ -10,7 +10,8 @@
 
 // Converts one row of cols source pixels into RGBA destination pixels. Every
 // converter works on raw bytes, so the result does not depend on byte order.
-typedef void (*RowConverter)(const Uint8 *src, Uint8 *dst, int cols, const void *context);
+typedef void (*RowConverter)(const Uint8 *__restrict src, Uint8 *__restrict dst, int cols,
+                             const void *context);
 
 // The RGBA bytes of every palette index, made once per composed image.
 typedef struct PaletteLookup {
@@ -36,14 +37,16 @@ static void palette_lookup_fill(const SDL_PixelFormat *format, PaletteLookup *lo
         if (!palette_rgba(format, i, lookup->rgba[i])) memset(lookup->rgba[i], 0, 4);
 }
 
-static void convert_palette_row(const Uint8 *src, Uint8 *dst, int cols, const void *context) {
+static void convert_palette_row(const Uint8 *__restrict src, Uint8 *__restrict dst, int cols,
+                                const void *context) {
     const PaletteLookup *lookup = (const PaletteLookup *)context;
     for (int x = 0; x < cols; x++, dst += 4)
         memcpy(dst, lookup->rgba[src[x]], 4);
 }
 
 // Two-byte pixels are taken as they are, not unpacked into channels.
-static void convert_two_byte_row(const Uint8 *src, Uint8 *dst, int cols, const void *) {
+static void convert_two_byte_row(const Uint8 *__restrict src, Uint8 *__restrict dst, int cols,
+                                 const void *) {
     for (int x = 0; x < cols; x++, src += 2, dst += 4) {
         dst[0] = src[0];
         dst[1] = src[1];
@@ -52,7 +55,8 @@ static void convert_two_byte_row(const Uint8 *src, Uint8 *dst, int cols, const v
     }
 }
 
-static void convert_rgb_row(const Uint8 *src, Uint8 *dst, int cols, const void *) {
+static void convert_rgb_row(const Uint8 *__restrict src, Uint8 *__restrict dst, int cols,
+                            const void *) {
     for (int x = 0; x < cols; x++, src += 3, dst += 4) {
         dst[0] = src[0];
         dst[1] = src[1];
@@ -62,14 +66,16 @@ static void convert_rgb_row(const Uint8 *src, Uint8 *dst, int cols, const void *
 }
 
 // Alpha from one byte of a 3-byte pixel; the byte's offset is the context.
-static void convert_alpha_row(const Uint8 *src, Uint8 *dst, int cols, const void *context) {
+static void convert_alpha_row(const Uint8 *__restrict src, Uint8 *__restrict dst, int cols,
+                              const void *context) {
     int offset = *(const int *)context;
     src += offset;
     for (int x = 0; x < cols; x++, src += 3, dst += 4)
         dst[3] = *src;
 }
 
-static void convert_rgba_row(const Uint8 *src, Uint8 *dst, int cols, const void *) {
+static void convert_rgba_row(const Uint8 *__restrict src, Uint8 *__restrict dst, int cols,
+                             const void *) {
     memcpy(dst, src, (size_t)cols * 4);
 }
 
