@@ -182,7 +182,7 @@ void startup_load_world(void) {
     eng_set_loading_callback(0);
 }
 
-int game_main(int argc, char **argv) {
+int startup_begin(int argc, char **argv) {
     srand((unsigned)time(0));
     mode_label = "Windowed";
     resolution_label = "640 x 480";
@@ -202,14 +202,18 @@ int game_main(int argc, char **argv) {
     if (!eng_init(width, height, flags)) {
         fprintf(stderr, "mok: could not open a %dx%d OpenGL window: %s\n", width, height,
                 SDL_GetError());
-        return 1;
+        return 0;
     }
     game_update_labels();
     if (!safe_mode) eng_open_audio();
     SDL_WM_SetCaption(WINDOW_TITLE, ICON_TITLE);
     if (!safe_mode) startup_open_sound();
     Mix_VolumeMusic(MUSIC_VOLUME);
+    return 1;
+}
 
+int game_main(int argc, char **argv) {
+    if (!startup_begin(argc, argv)) return 1;
     startup_load_world();
     play_reset();
     eng_set_frame_callback(play_frame);

@@ -15,6 +15,10 @@ int startup_create_cells(void);
 // Makes every texture, the camera, the cells, the algae and the level, with
 // the loading screen shown from the camera on. Failed parts stay 0.
 void startup_load_world(void);
+// Everything before loading: safe mode and its notice, the settings, the
+// window, sound and captions. 1 when the window is open; 0 after telling on
+// standard error what failed.
+int startup_begin(int argc, char **argv);
 // The whole program: 0 after a normal end of play, 1 when the window could
 // not be opened.
 int game_main(int argc, char **argv);

@@ -252,6 +252,9 @@ TEST_F(MenuTest, SavedSettingsAreWhatTheNextStartReads) {
             release_key(SDLK_RIGHT);
             menu_step();
         }
+        menu_cursor = 3; // "back" takes Left too and writes the values unchanged
+        release_key(SDLK_LEFT);
+        menu_step();
         safe_mode = 0;
         video_mode = video_resolution = 0;
         int width = 0, height = 0, flags = -1;

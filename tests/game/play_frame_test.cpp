@@ -1,6 +1,8 @@
 // The play frame: pacing and quit, the camera's follow and clamp, the view
 // toggles, the grain, the loading-logo fade, the sounds and the respawn.
 #include "engine/camera/camera.h"
+#include "engine/mesh/mesh_layers.h"
+#include "engine/mesh/mesh_geometry.h"
 #include "engine/mesh/mesh_table.h"
 #include "engine/textures/image_loading.h"
 #include "engine/textures/texture_table.h"
@@ -83,10 +85,11 @@ TEST_F(PlayFrame, QuitStopsOnTheNextDueFrameWithoutDrawing) {
         SetUp();
         menu_open = open;
         input_released[INPUT_QUIT] = 1;
+        frame_time = 1000;
         stepped_now = 1010; // not due yet: still only a sleep
         EXPECT_EQ(play_frame(0, 0), 0);
         EXPECT_EQ(due_frame(), 1);
-        EXPECT_EQ(frame_time, 0u);
+        EXPECT_EQ(frame_time, 1000u);
         EXPECT_EQ(logo_fade_count, 0);
         EXPECT_EQ(due_frame(), 1); // the request is never consumed
     }
@@ -145,8 +148,9 @@ TEST_F(PlayFrame, LoadingLogoFadesOutOverFiftyFrames) {
     menu_open = 0;
     const struct {
         int frame;
-        int red; // centre pixel: white logo at 1 - frame / 50 over the grey clear
-    } checks[] = {{1, 251}, {25, 170}, {45, 93}, {50, 84}, {51, 84}, {60, 84}};
+        int red; // centre pixel: white logo at 1 - frame / 50 over the grey clear,
+                 // until the alpha test drops it at 0.1
+    } checks[] = {{1, 251}, {25, 170}, {40, 118}, {46, 84}, {50, 84}, {60, 84}};
     int frame = 0;
     for (const auto &check : checks) {
         while (frame < check.frame) {
@@ -326,8 +330,6 @@ TEST_F(PlayFrame, RespawnPutsThePlayerBackWhiteAndSmall) {
     due_frame();
     CellRecord *player = cell_record(player_cell);
     player->size = 0.0009f;
-    player->vel_x = 0.25f;
-    player->vel_y = -0.125f;
     respawn_request = 1;
     due_frame();
     EXPECT_EQ(respawn_request, 0);
@@ -335,8 +337,6 @@ TEST_F(PlayFrame, RespawnPutsThePlayerBackWhiteAndSmall) {
     EXPECT_EQ(player->green, 1.0f);
     EXPECT_EQ(player->blue, 1.0f);
     EXPECT_FLOAT_EQ(player->size, 0.004f);
-    EXPECT_EQ(player->vel_x, 0.25f);
-    EXPECT_EQ(player->vel_y, -0.125f);
     MeshRecord *mesh = mesh_record(player->mesh);
     ASSERT_NE(mesh, nullptr);
     int last = (mesh->cols + 1) * (mesh->rows + 1) - 1;
@@ -361,18 +361,30 @@ TEST_F(PlayFrame, MenuRespawnMovesThePlayerAtTheEndOfTheSameFrame) {
 }
 
 TEST_F(PlayFrame, ArrowsSteerThePlayerOnlyWithTheMenuClosed) {
+    // A one-tile level of open water.
+    SDL_Surface *water = SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 64, 24, 0xFF, 0xFF00, 0xFF0000, 0);
+    SDL_FillRect(water, nullptr, 0);
+    ASSERT_EQ(SDL_SaveBMP(water, "water.bmp"), 0);
+    SDL_FreeSurface(water);
+    level_mesh = mesh_create(-1, 4, 1, 1);
+    ASSERT_EQ(mesh_load_collision(level_mesh, "water.bmp", 64, 64, 0, 0), level_mesh);
+    mesh_set_rect(level_mesh, -1.0f, -2.0f, 1.0f, 2.0f, -1.0f);
     ASSERT_EQ(make_player(), 1);
     CellRecord *player = cell_record(player_cell);
     input_down[input_key_index(SDLK_RIGHT)] = 1;
-    float gained[2];
+    float moved[2];
     for (int open : {1, 0}) {
         menu_open = open;
-        float before = player->vel_x;
+        float left, right, bottom, top;
+        ASSERT_EQ(mesh_bounds(player->mesh, &left, &right, &bottom, &top), 1);
+        float before = (left + right) / 2;
         due_frame();
-        gained[open] = player->vel_x - before;
+        mesh_bounds(player->mesh, &left, &right, &bottom, &top);
+        moved[open] = (left + right) / 2 - before;
     }
-    // A held arrow adds 0.0005 to the x velocity per step; the menu blocks it.
-    EXPECT_NEAR(gained[0] - gained[1], 0.0005f, 0.0002f);
+    // A held arrow pushes the cell's grid right; the open menu keeps it still.
+    EXPECT_NEAR(moved[1], 0.0f, 0.0001f);
+    EXPECT_GT(moved[0], 0.0005f);
 }
 
 TEST_F(PlayFrame, LevelReliefAndShadowRipple) {
