@@ -1,0 +1,135 @@
+#include "tools/asset_maker/audio_dsp.h"
+
+#include <math.h>
+#include <vector>
+
+static const float TWO_PI = 6.28318531f;
+
+float dsp_filter(DspFilter *f, float in, float hz, float q, float *bandpass) {
+    // The Chamberlin form is stable while the tuning coefficient stays below 1.
+    float k = 2.0f * sinf(3.14159265f * fminf(hz, AUDIO_RATE / 6.0f) / AUDIO_RATE);
+    f->low += k * f->band;
+    float high = in - f->low - q * f->band;
+    f->band += k * high;
+    if (bandpass) *bandpass = f->band;
+    return f->low;
+}
+
+// Constant-power panning: pan -1 left .. 1 right.
+static void pan_gains(float pan, float *left, float *right) {
+    float angle = (pan + 1.0f) * 0.25f * 3.14159265f;
+    *left = cosf(angle);
+    *right = sinf(angle);
+}
+
+void dsp_add_bubble(float *buffer, long frames, float start, float hz, float rise, float decay,
+                    float gain, float pan) {
+    float left, right;
+    pan_gains(pan, &left, &right);
+    long first = (long)(start * AUDIO_RATE);
+    long length = (long)(decay * 7.0f * AUDIO_RATE);
+    float phase = 0.0f;
+    for (long i = 0; i < length && first + i < frames; i++) {
+        if (first + i < 0) continue;
+        float t = (float)i / AUDIO_RATE;
+        phase += TWO_PI * hz * (1.0f + rise * t) / AUDIO_RATE;
+        // A 2 ms attack keeps the start from clicking.
+        float envelope = fminf(1.0f, t / 0.002f) * expf(-t / decay);
+        float s = gain * envelope * sinf(phase);
+        buffer[(first + i) * 2] += s * left;
+        buffer[(first + i) * 2 + 1] += s * right;
+    }
+}
+
+void dsp_add_swish(float *buffer, long frames, NoiseRng *rng, float start, float length, float hz,
+                   float decay, float gain, float pan) {
+    float left, right;
+    pan_gains(pan, &left, &right);
+    long first = (long)(start * AUDIO_RATE);
+    long count = (long)(length * AUDIO_RATE);
+    DspFilter f = {0.0f, 0.0f};
+    for (long i = 0; i < count && first + i < frames; i++) {
+        float t = (float)i / AUDIO_RATE;
+        float envelope = fminf(1.0f, t / 0.01f) * expf(-t / decay);
+        float s = gain * envelope * dsp_filter(&f, noise_range(rng, -1.0f, 1.0f), hz, 0.9f, 0);
+        if (first + i >= 0) {
+            buffer[(first + i) * 2] += s * left;
+            buffer[(first + i) * 2 + 1] += s * right;
+        }
+    }
+}
+
+void dsp_fold_tail(float *buffer, long loop, long tail) {
+    for (long i = 0; i < tail * 2; i++)
+        buffer[i % (loop * 2)] += buffer[loop * 2 + i];
+}
+
+void dsp_crossfade_loop(float *buffer, long loop, long fade) {
+    for (long i = 0; i < fade; i++) {
+        float t = ((float)i + 0.5f) / (float)fade;
+        float in = sinf(t * 1.57079633f), out = cosf(t * 1.57079633f);
+        for (int c = 0; c < 2; c++)
+            buffer[i * 2 + c] = buffer[i * 2 + c] * in + buffer[(loop + i) * 2 + c] * out;
+    }
+}
+
+// Eight delay lines with mutually prime lengths, mixed by a Householder
+// matrix so every line feeds every other without changing the energy.
+constexpr int REVERB_LINES = 8;
+static const int REVERB_LENGTHS[REVERB_LINES] = {1123, 1361, 1601, 1861, 2053, 2339, 2633, 2927};
+
+void dsp_reverb_loop(float *buffer, long frames, float mix, float decay_seconds) {
+    std::vector<float> lines[REVERB_LINES];
+    int cursor[REVERB_LINES];
+    float gain[REVERB_LINES];
+    DspFilter damp[REVERB_LINES];
+    for (int k = 0; k < REVERB_LINES; k++) {
+        lines[k].assign((size_t)REVERB_LENGTHS[k], 0.0f);
+        cursor[k] = 0;
+        // Each line loses 60 dB over decay_seconds.
+        gain[k] = powf(10.0f, -3.0f * REVERB_LENGTHS[k] / (decay_seconds * AUDIO_RATE));
+        damp[k].low = damp[k].band = 0.0f;
+    }
+    std::vector<float> wet((size_t)frames * 2);
+    for (int pass = 0; pass < 2; pass++)
+        for (long i = 0; i < frames; i++) {
+            float out[REVERB_LINES], sum = 0.0f;
+            for (int k = 0; k < REVERB_LINES; k++) {
+                out[k] = lines[k][(size_t)cursor[k]];
+                sum += out[k];
+            }
+            float left = 0.0f, right = 0.0f;
+            for (int k = 0; k < REVERB_LINES; k++) {
+                (k & 1 ? right : left) += out[k];
+                float in = buffer[i * 2 + (k & 1)] * 0.35f;
+                float fed = (out[k] - sum * (2.0f / REVERB_LINES)) * gain[k] + in;
+                // Damping: high notes die sooner, as in water.
+                lines[k][(size_t)cursor[k]] = dsp_filter(&damp[k], fed, 4500.0f, 1.4f, 0);
+                cursor[k] = (cursor[k] + 1) % REVERB_LENGTHS[k];
+            }
+            wet[(size_t)i * 2] = left * 0.25f;
+            wet[(size_t)i * 2 + 1] = right * 0.25f;
+        }
+    for (long i = 0; i < frames * 2; i++)
+        buffer[i] = buffer[i] * (1.0f - mix) + wet[(size_t)i] * mix;
+}
+
+void dsp_normalise(float *buffer, long frames, float peak) {
+    float largest = 0.0f;
+    for (long i = 0; i < frames * 2; i++)
+        largest = fmaxf(largest, fabsf(buffer[i]));
+    if (largest <= 0.0f) return;
+    float scale = peak / largest;
+    for (long i = 0; i < frames * 2; i++)
+        buffer[i] *= scale;
+}
+
+void dsp_fade(float *buffer, long frames, long fade_in, long fade_out) {
+    for (long i = 0; i < frames; i++) {
+        float g = 1.0f;
+        if (i < fade_in) g = (float)i / (float)fade_in;
+        if (frames - 1 - i < fade_out) g = fminf(g, (float)(frames - 1 - i) / (float)fade_out);
+        buffer[i * 2] *= g;
+        buffer[i * 2 + 1] *= g;
+    }
+}

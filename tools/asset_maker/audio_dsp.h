@@ -1,0 +1,48 @@
+// Sound building blocks of the asset maker. Buffers are interleaved stereo
+// floats at AUDIO_RATE, nominally -1..1.
+#pragma once
+
+#include "tools/asset_maker/noise.h"
+
+constexpr int AUDIO_RATE = 44100;
+constexpr int AUDIO_CHANNELS = 2;
+
+// Two-pole state-variable filter (lowpass, bandpass and highpass at once).
+typedef struct DspFilter {
+    float low, band;
+} DspFilter;
+
+// Runs one sample through the filter at cutoff hz with damping q (0.1 sharp ..
+// 2 soft). Returns the lowpass output; *bandpass may be null.
+float dsp_filter(DspFilter *f, float in, float hz, float q, float *bandpass);
+
+// Adds one bubble: a sine whose pitch rises from hz by rise (relative per
+// second) and whose loudness decays with time constant decay (seconds).
+void dsp_add_bubble(float *buffer, long frames, float start, float hz, float rise, float decay,
+                    float gain, float pan);
+
+// Adds lowpassed noise between start and start + length seconds, with a
+// short attack and an exponential decay of time constant decay.
+void dsp_add_swish(float *buffer, long frames, NoiseRng *rng, float start, float length, float hz,
+                   float decay, float gain, float pan);
+
+// Makes a buffer of loop + tail frames loop seamlessly over its first loop
+// frames by adding the tail onto the start: what rings past the end of the
+// loop sounds again at its beginning, as it would when the loop repeats.
+void dsp_fold_tail(float *buffer, long loop, long tail);
+
+// Joins a buffer of loop + fade frames of a steady, uncorrelated texture into
+// a seamless loop of loop frames: the first fade frames blend (at equal power)
+// from the continuation past the end into the original start.
+void dsp_crossfade_loop(float *buffer, long loop, long fade);
+
+// A stereo feedback-delay reverb applied to a loop of frames as if it
+// repeated for ever: the loop is run through twice and the second pass kept,
+// so the reverb's tail at the end flows into the start. mix 0..1.
+void dsp_reverb_loop(float *buffer, long frames, float mix, float decay_seconds);
+
+// Scales the buffer so its largest magnitude is peak.
+void dsp_normalise(float *buffer, long frames, float peak);
+
+// Fades the first fade_in and the last fade_out frames linearly.
+void dsp_fade(float *buffer, long frames, long fade_in, long fade_out);

@@ -1,0 +1,274 @@
+#include "tools/asset_maker/level_art.h"
+
+#include "game/cell_placement.h"
+#include "tools/asset_maker/image_files.h"
+#include "tools/asset_maker/level_check.h"
+#include "tools/asset_maker/level_layout.h"
+#include "tools/asset_maker/noise.h"
+#include "tools/asset_maker/paint.h"
+
+#include <stdio.h>
+#include <string>
+#include <vector>
+
+constexpr long LEVEL_PIXELS = (long)LEVEL_WIDTH * LEVEL_HEIGHT;
+constexpr int BACKGROUND_SIZE = 1024;
+// Grey masks stay near 0 and 255 away from their edges at these qualities, so
+// JPEG ringing never lifts open water to the braking threshold.
+constexpr int MASK_QUALITY = 90;
+constexpr int COLOUR_QUALITY = 85;
+
+// Width of the soft edge of the collision map and of the rock's alpha, pixels.
+#define WALL_EDGE_PIXELS 4.0f
+// The rock picture reaches this far into the water, pixels, so the drawn wall
+// covers the soft edge that already brakes.
+#define ROCK_OVERHANG_PIXELS 1.5f
+
+static std::string joined(const char *folder, const char *name) {
+    return std::string(folder) + "/" + name;
+}
+
+static int write_grey(const char *folder, const char *name, const std::vector<uint8_t> &grey,
+                      int width, int height) {
+    if (imgfile_write_jpeg_grey(joined(folder, name).c_str(), grey.data(), width, height,
+                                MASK_QUALITY))
+        return 1;
+    fprintf(stderr, "asset maker: cannot write %s\n", name);
+    return 0;
+}
+
+static int write_colour(const char *folder, const char *name, const std::vector<uint8_t> &rgb,
+                        int width, int height, int quality) {
+    if (imgfile_write_jpeg_rgb(joined(folder, name).c_str(), rgb.data(), width, height, quality))
+        return 1;
+    fprintf(stderr, "asset maker: cannot write %s\n", name);
+    return 0;
+}
+
+// A ramp from 1 in the rock to 0 in the water over WALL_EDGE_PIXELS about the
+// given offset into the water.
+static float wall_ramp(float room, float offset_pixels) {
+    float pixels = room * LEVEL_PIXELS_PER_UNIT - offset_pixels;
+    return paint_clamp(0.5f - pixels / WALL_EDGE_PIXELS, 0.0f, 1.0f);
+}
+
+// Reads the written collision map back, as the game will see it, and checks it.
+static int collision_checks(const char *folder) {
+    std::vector<uint8_t> map((size_t)LEVEL_PIXELS);
+    int width = 0, height = 0;
+    if (!imgfile_read_jpeg_grey(joined(folder, "mapa1_colision.jpg").c_str(), map.data(),
+                                LEVEL_PIXELS, &width, &height)) {
+        fprintf(stderr, "asset maker: cannot read back mapa1_colision.jpg\n");
+        return 0;
+    }
+    LevelReport report =
+        level_check(map.data(), width, height, cell_placements, CELL_PLACEMENT_COUNT);
+    if (report.verdict == LEVEL_OK) return 1;
+    fprintf(stderr, "asset maker: level check failed: birth point %d %s (clearance %.3f)\n",
+            report.placement, level_verdict_name(report.verdict), report.clearance);
+    return 0;
+}
+
+static int write_masks(const char *folder, const std::vector<float> &room) {
+    std::vector<uint8_t> grey((size_t)LEVEL_PIXELS);
+    for (long i = 0; i < LEVEL_PIXELS; i++)
+        grey[i] = paint_byte(wall_ramp(room[i], 0.0f));
+    if (!write_grey(folder, "mapa1_colision.jpg", grey, LEVEL_WIDTH, LEVEL_HEIGHT) ||
+        !collision_checks(folder))
+        return 0;
+    for (long i = 0; i < LEVEL_PIXELS; i++)
+        grey[i] = paint_byte(wall_ramp(room[i], ROCK_OVERHANG_PIXELS));
+    return write_grey(folder, "mapa1_pared_alfa.jpg", grey, LEVEL_WIDTH, LEVEL_HEIGHT);
+}
+
+// Relief of the rock: a bevel rising from the water's edge plus fine bumps.
+static void rock_height(const std::vector<float> &room, std::vector<float> &height) {
+    for (int py = 0; py < LEVEL_HEIGHT; py++) {
+        float y = level_world_y(py);
+        for (int px = 0; px < LEVEL_WIDTH; px++) {
+            long i = (long)py * LEVEL_WIDTH + px;
+            float depth = -room[i];
+            if (depth < -0.02f) {
+                height[i] = 0.0f;
+                continue;
+            }
+            float x = level_world_x(px);
+            float bevel = paint_smoothstep(-0.002f, 0.045f, depth);
+            float bumps = noise_fbm2(x * 38.0f, y * 38.0f, 3, 41u);
+            height[i] = bevel + 0.06f * bumps * (0.3f + 0.7f * bevel);
+        }
+    }
+}
+
+static PaintColour rock_colour(float x, float y, float depth, float nx, float ny, float light) {
+    static const PaintColour slate = paint_rgb(58, 66, 78), umber = paint_rgb(86, 70, 58),
+                             moss = paint_rgb(54, 72, 60), crust = paint_rgb(150, 168, 160);
+    float tint = noise_fbm2(x * 1.7f, y * 1.7f, 2, 53u);
+    PaintColour base = paint_lerp(slate, umber, paint_smoothstep(-0.3f, 0.5f, tint));
+    base = paint_lerp(base, moss,
+                      paint_smoothstep(0.1f, 0.6f, noise_fbm2(x * 3.0f, y * 3.0f, 2, 59u)));
+    // Strata: wavy bands of lighter and darker stone.
+    float band = sinf(y * 70.0f + 5.0f * noise_fbm2(x * 2.5f, y * 2.5f, 2, 61u));
+    float shade = 1.0f + 0.12f * band;
+    // Cracks: thin wandering lines where a warped noise field crosses zero.
+    float warp = noise_fbm2(x * 4.0f, y * 4.0f, 2, 63u);
+    float crack = noise_gradient2(x * 9.0f + 1.5f * warp, y * 9.0f - 1.5f * warp, 67u);
+    shade *= 0.6f + 0.4f * paint_smoothstep(0.0f, 0.06f, fabsf(crack));
+    // Deep rock sinks into shadow, so the water's outline reads first.
+    shade *= 0.55f + 0.45f * expf(-depth / 0.12f);
+    PaintColour c = paint_scale(base, shade * (0.35f + 0.95f * light));
+    // A lit mineral crust on the rims that face the light from above.
+    float rim = paint_smoothstep(0.012f, 0.0f, depth) *
+                paint_clamp(0.3f + ny * 0.8f - nx * 0.3f, 0.0f, 1.0f);
+    return paint_lerp(c, crust, 0.7f * rim);
+}
+
+static int write_rock(const char *folder, const std::vector<float> &room) {
+    std::vector<float> height((size_t)LEVEL_PIXELS);
+    rock_height(room, height);
+    std::vector<uint8_t> rgb((size_t)LEVEL_PIXELS * 3);
+    // Light from the upper left, towards the viewer; world y points up.
+    const float lx = -0.45f, ly = 0.62f, lz = 0.64f;
+    const PaintColour water_fill = paint_rgb(60, 72, 78);
+    for (int py = 0; py < LEVEL_HEIGHT; py++) {
+        float y = level_world_y(py);
+        for (int px = 0; px < LEVEL_WIDTH; px++) {
+            long i = (long)py * LEVEL_WIDTH + px;
+            uint8_t *out = &rgb[(size_t)i * 3];
+            // Water far from rock is never seen (alpha 0): one flat colour
+            // keeps the file small and fast to decode.
+            if (room[i] > 0.006f) {
+                paint_store(out, water_fill);
+                continue;
+            }
+            int xl = px > 0 ? px - 1 : px, xr = px < LEVEL_WIDTH - 1 ? px + 1 : px;
+            int yu = py > 0 ? py - 1 : py, yd = py < LEVEL_HEIGHT - 1 ? py + 1 : py;
+            float dx =
+                (height[(long)py * LEVEL_WIDTH + xr] - height[(long)py * LEVEL_WIDTH + xl]) * 24.0f;
+            float dy =
+                (height[(long)yu * LEVEL_WIDTH + px] - height[(long)yd * LEVEL_WIDTH + px]) * 24.0f;
+            float norm = 1.0f / sqrtf(dx * dx + dy * dy + 1.0f);
+            float nx = -dx * norm, ny = -dy * norm, nz = norm;
+            float light = paint_clamp(nx * lx + ny * ly + nz * lz, 0.0f, 1.0f);
+            paint_store(out, rock_colour(level_world_x(px), y, -room[i], nx, ny, light));
+        }
+    }
+    return write_colour(folder, "mapa1_pared.jpg", rgb, LEVEL_WIDTH, LEVEL_HEIGHT, COLOUR_QUALITY);
+}
+
+// The colour layer floats over the water and the rock's rims: growth on the
+// rims, light shafts from above, drifting specks. Its alpha also masks the
+// shading layer.
+static int write_colour_layer(const char *folder, const std::vector<float> &room) {
+    std::vector<uint8_t> rgb((size_t)LEVEL_PIXELS * 3), alpha((size_t)LEVEL_PIXELS),
+        shade((size_t)LEVEL_PIXELS * 3);
+    static const PaintColour weed = paint_rgb(46, 150, 112), weed_light = paint_rgb(120, 190, 90),
+                             coral = paint_rgb(230, 120, 130), shaft = paint_rgb(130, 210, 220),
+                             speck = paint_rgb(210, 240, 180), dark = paint_rgb(8, 16, 30),
+                             dusk = paint_rgb(30, 62, 84);
+    constexpr int SPECK_CELL = 14;
+    for (int py = 0; py < LEVEL_HEIGHT; py++) {
+        float y = level_world_y(py);
+        for (int px = 0; px < LEVEL_WIDTH; px++) {
+            long i = (long)py * LEVEL_WIDTH + px;
+            float x = level_world_x(px);
+            float r = room[i];
+            PaintColour colour = weed;
+            float a = 0.0f;
+            // Growth along the rims, thicker on floors (rock below, water above).
+            if (r > -0.03f && r < 0.02f) {
+                int yu = py > 0 ? py - 1 : py, yd = py < LEVEL_HEIGHT - 1 ? py + 1 : py;
+                float up = room[(long)yu * LEVEL_WIDTH + px] - room[(long)yd * LEVEL_WIDTH + px];
+                float floor = paint_clamp(up * LEVEL_PIXELS_PER_UNIT * 0.5f, 0.0f, 1.0f);
+                float band = expf(-((r + 0.004f) / 0.010f) * ((r + 0.004f) / 0.010f));
+                float patch = paint_smoothstep(-0.15f + 0.35f * (1.0f - floor), 0.45f,
+                                               noise_fbm2(x * 14.0f, y * 14.0f, 3, 71u));
+                a = band * patch;
+                colour = paint_lerp(
+                    weed, weed_light,
+                    paint_smoothstep(-0.4f, 0.6f, noise_fbm2(x * 40.0f, y * 40.0f, 2, 73u)));
+                float f1, f2;
+                noise_cells2(x * 70.0f, y * 70.0f, 79u, &f1, &f2);
+                float polyp = paint_smoothstep(0.32f, 0.18f, f1) * band *
+                              paint_smoothstep(0.2f, 0.5f, noise_fbm2(x * 6.0f, y * 6.0f, 2, 83u));
+                if (polyp > 0.01f) {
+                    colour = paint_lerp(colour, coral, paint_clamp(polyp * 1.5f, 0.0f, 1.0f));
+                    a = fmaxf(a, polyp);
+                }
+            }
+            // Shafts of light slanting down from the roof, fading with depth.
+            if (r > 0.0f && y > -0.6f) {
+                float phase =
+                    (x * 0.9f + y * 0.32f) * 16.0f + 2.5f * noise_fbm2(x * 1.5f, y * 0.4f, 2, 89u);
+                float s = paint_smoothstep(0.55f, 0.95f, 0.5f + 0.5f * sinf(phase));
+                s *= paint_smoothstep(-0.6f, 1.2f, y) * paint_smoothstep(0.0f, 0.03f, r);
+                // Broken up, so no shaft runs as one hard band.
+                s *= paint_smoothstep(-0.25f, 0.35f, noise_fbm2(x * 3.0f, y * 1.2f, 2, 91u));
+                float shaft_alpha = s > 0.02f ? 0.11f + 0.13f * s : 0.0f;
+                if (shaft_alpha > a) {
+                    colour = paint_lerp(shaft, colour, a / shaft_alpha);
+                    a = shaft_alpha;
+                }
+            }
+            // Specks of drifting life, one chance per small cell of pixels.
+            if (r > 0.01f) {
+                int cx = px / SPECK_CELL, cy = py / SPECK_CELL;
+                if (noise_hash2(cx, cy, 97u) < 0.035f) {
+                    float sx = (float)(cx * SPECK_CELL) + 4.0f + 6.0f * noise_hash2(cx, cy, 101u);
+                    float sy = (float)(cy * SPECK_CELL) + 4.0f + 6.0f * noise_hash2(cx, cy, 103u);
+                    float size = 1.0f + 1.8f * noise_hash2(cx, cy, 107u);
+                    float d = sqrtf((px - sx) * (px - sx) + (py - sy) * (py - sy));
+                    float s = paint_smoothstep(size + 1.0f, size - 0.5f, d);
+                    if (s > 0.0f) {
+                        colour = paint_lerp(colour, speck, s);
+                        a = fmaxf(a, 0.85f * s);
+                    }
+                }
+            }
+            paint_store(&rgb[(size_t)i * 3], colour);
+            alpha[i] = paint_byte(a);
+            // The shading layer: dark near the rock, a dusky blue in open water.
+            paint_store(&shade[(size_t)i * 3],
+                        paint_lerp(dark, dusk, paint_smoothstep(-0.01f, 0.12f, r)));
+        }
+    }
+    return write_colour(folder, "mapa1_color.jpg", rgb, LEVEL_WIDTH, LEVEL_HEIGHT,
+                        COLOUR_QUALITY) &&
+           write_grey(folder, "mapa1_alfa.jpg", alpha, LEVEL_WIDTH, LEVEL_HEIGHT) &&
+           write_colour(folder, "mapa1_sombras.jpg", shade, LEVEL_WIDTH, LEVEL_HEIGHT,
+                        COLOUR_QUALITY);
+}
+
+// Deep water behind everything. The game subtracts up to 9 from each byte for
+// its grain and lets lower values wrap, so every channel stays well above 9.
+static int write_background(const char *folder) {
+    std::vector<uint8_t> rgb((size_t)BACKGROUND_SIZE * BACKGROUND_SIZE * 3);
+    static const PaintColour deep = paint_rgb(14, 34, 56), glow = paint_rgb(30, 84, 110),
+                             caustic = paint_rgb(70, 140, 150);
+    for (int py = 0; py < BACKGROUND_SIZE; py++)
+        for (int px = 0; px < BACKGROUND_SIZE; px++) {
+            float u = ((float)px + 0.5f) / BACKGROUND_SIZE * 2.0f - 1.0f;
+            float v = ((float)py + 0.5f) / BACKGROUND_SIZE * 2.0f - 1.0f;
+            // Only the middle of the picture is on screen; light gathers there
+            // and above.
+            float centre = expf(-(u * u * 2.5f + (v + 0.15f) * (v + 0.15f) * 3.0f));
+            float haze = 0.5f + 0.5f * noise_fbm2(u * 3.0f, v * 3.0f, 4, 109u);
+            PaintColour c =
+                paint_lerp(deep, glow, paint_clamp(centre * (0.55f + 0.6f * haze), 0.0f, 1.0f));
+            float f1, f2;
+            float wx = u * 7.0f + 0.6f * noise_fbm2(u * 2.0f, v * 2.0f, 2, 113u);
+            float wy = v * 7.0f + 0.6f * noise_fbm2(u * 2.0f + 5.0f, v * 2.0f, 2, 127u);
+            noise_cells2(wx, wy, 131u, &f1, &f2);
+            float web = paint_smoothstep(0.12f, 0.0f, f2 - f1) * centre * (0.3f + 0.7f * haze);
+            c = paint_lerp(c, caustic, 0.35f * web);
+            paint_store(&rgb[((size_t)py * BACKGROUND_SIZE + px) * 3], c);
+        }
+    return write_colour(folder, "mapa1_fondo.jpg", rgb, BACKGROUND_SIZE, BACKGROUND_SIZE, 88);
+}
+
+int level_art_write(const char *folder) {
+    std::vector<float> room((size_t)LEVEL_PIXELS);
+    level_layout_build(room.data());
+    return write_masks(folder, room) && write_rock(folder, room) &&
+           write_colour_layer(folder, room) && write_background(folder);
+}

@@ -1,0 +1,429 @@
+#include "tools/asset_maker/pictures.h"
+
+#include "tools/asset_maker/image_files.h"
+#include "tools/asset_maker/noise.h"
+#include "tools/asset_maker/paint.h"
+
+#include <stdio.h>
+#include <string>
+#include <vector>
+
+constexpr int CELL_SIZE = 128;
+constexpr int CELL_LOOKS = 5;
+constexpr int ALGA_SIZE = 256;
+constexpr int LOGO_SIZE = 512;
+static const float PI = 3.14159265f;
+
+typedef struct Canvas {
+    int width, height;
+    std::vector<uint8_t> pixels; // R, G, B, A
+} Canvas;
+
+static Canvas canvas_make(int width, int height) {
+    Canvas c = {width, height, std::vector<uint8_t>((size_t)width * height * 4, 0)};
+    return c;
+}
+
+static void canvas_put(Canvas *c, int x, int y, PaintColour colour, float alpha) {
+    uint8_t *p = &c->pixels[((size_t)y * c->width + x) * 4];
+    paint_store(p, colour);
+    p[3] = paint_byte(alpha);
+}
+
+static int canvas_write_png(const Canvas *c, const char *folder, const char *name) {
+    std::string path = std::string(folder) + "/" + name;
+    if (imgfile_write_png(path.c_str(), c->pixels.data(), c->width, c->height)) return 1;
+    fprintf(stderr, "asset maker: cannot write %s\n", name);
+    return 0;
+}
+
+// ---- Cells ----------------------------------------------------------------
+
+// What sets the five membranes apart. The pictures are white and grey: the
+// game tints each cell by its colour and draws it additively.
+typedef struct CellLook {
+    float lobes, lobe_depth; // wobble of the outline
+    float nucleus_x, nucleus_y, nucleus_radius;
+    int cilia;    // number of hairs around the rim, 0 for none
+    int vacuoles; // number of bubbles inside
+    int rings;    // diatom-like rings and ribs
+    uint32_t seed;
+} CellLook;
+
+static const CellLook CELL_LOOKS_TABLE[CELL_LOOKS] = {
+    {0.0f, 0.0f, 0.12f, -0.10f, 0.22f, 0, 0, 0, 1u},   // the player and the leader
+    {7.0f, 0.03f, -0.10f, 0.08f, 0.17f, 28, 0, 0, 2u}, // ciliate
+    {3.0f, 0.05f, 0.02f, -0.04f, 0.14f, 0, 6, 0, 3u},  // full of vacuoles
+    {5.0f, 0.13f, 0.0f, 0.0f, 0.18f, 0, 2, 0, 4u},     // amoeboid lobes
+    {4.0f, 0.035f, 0.0f, 0.0f, 0.13f, 0, 0, 1, 5u},    // ringed shell
+};
+
+static float cell_radius(const CellLook *look, float angle) {
+    float wobble = look->lobe_depth * sinf(look->lobes * angle + (float)look->seed);
+    // Noise on a circle stays periodic in the angle.
+    float lumps =
+        0.035f * noise_gradient2(1.3f * cosf(angle) + 5.0f, 1.3f * sinf(angle), look->seed);
+    return 0.70f * (1.0f + wobble + lumps);
+}
+
+static void paint_cell(Canvas *c, const CellLook *look) {
+    NoiseRng rng = noise_rng(look->seed * 977u);
+    float vac_x[8], vac_y[8], vac_r[8];
+    // Vacuoles spread round the middle, away from the nucleus.
+    float turn = noise_range(&rng, 0.0f, 2.0f * PI);
+    for (int k = 0; k < look->vacuoles; k++) {
+        float angle = turn + 2.0f * PI * k / look->vacuoles + noise_range(&rng, -0.3f, 0.3f);
+        float dist = noise_range(&rng, 0.34f, 0.44f);
+        vac_x[k] = dist * cosf(angle);
+        vac_y[k] = dist * sinf(angle);
+        vac_r[k] = noise_range(&rng, 0.07f, 0.11f);
+    }
+    for (int py = 0; py < c->height; py++)
+        for (int px = 0; px < c->width; px++) {
+            float u = ((float)px + 0.5f) / c->width * 2.0f - 1.0f;
+            float v = ((float)py + 0.5f) / c->height * 2.0f - 1.0f;
+            float r = sqrtf(u * u + v * v), angle = atan2f(v, u);
+            float edge = r - cell_radius(look, angle); // < 0 inside
+            float membrane = expf(-(edge / 0.045f) * (edge / 0.045f));
+            float inside = paint_smoothstep(0.02f, -0.04f, edge);
+            float grain = 0.5f + 0.5f * noise_fbm2(u * 7.0f, v * 7.0f, 3, look->seed + 10u);
+            float lum = inside * (0.35f + 0.3f * grain);
+            float alpha = inside * (0.28f + 0.22f * grain);
+            // A bright inner lining just inside the membrane.
+            float lining = expf(-((edge + 0.1f) / 0.05f) * ((edge + 0.1f) / 0.05f)) * inside;
+            lum = fmaxf(lum, 0.55f * lining);
+            float dnx = u - look->nucleus_x, dny = v - look->nucleus_y;
+            float nucleus = sqrtf(dnx * dnx + dny * dny) - look->nucleus_radius;
+            float nucleus_fill = paint_smoothstep(0.02f, -0.03f, nucleus);
+            float nucleus_rim = expf(-(nucleus / 0.025f) * (nucleus / 0.025f));
+            lum = fmaxf(lum, inside * (0.7f * nucleus_fill + 0.9f * nucleus_rim));
+            alpha = fmaxf(alpha, inside * (0.5f * nucleus_fill + 0.8f * nucleus_rim));
+            for (int k = 0; k < look->vacuoles; k++) {
+                float d = sqrtf((u - vac_x[k]) * (u - vac_x[k]) + (v - vac_y[k]) * (v - vac_y[k])) -
+                          vac_r[k];
+                float ring = expf(-(d / 0.02f) * (d / 0.02f)) * inside;
+                lum = fmaxf(lum, 0.85f * ring);
+                alpha = fmaxf(alpha, 0.7f * ring);
+                if (d < 0.0f) { // clear water inside a vacuole
+                    lum *= 0.6f;
+                    alpha *= 0.6f;
+                }
+            }
+            if (look->rings) {
+                float rr = r / cell_radius(look, angle);
+                float ring = expf(-((rr - 0.36f) / 0.04f) * ((rr - 0.36f) / 0.04f)) +
+                             expf(-((rr - 0.68f) / 0.04f) * ((rr - 0.68f) / 0.04f));
+                float ribs =
+                    powf(fabsf(cosf(angle * 12.0f)), 24.0f) * paint_smoothstep(0.3f, 0.4f, rr);
+                float etch = paint_clamp(ring + 0.6f * ribs, 0.0f, 1.0f) * inside;
+                lum = fmaxf(lum, 0.8f * etch);
+                alpha = fmaxf(alpha, 0.65f * etch);
+            }
+            lum = fmaxf(lum, membrane);
+            alpha = fmaxf(alpha, 0.95f * membrane);
+            if (look->cilia && edge > 0.0f) {
+                // Hairs bend as they leave the rim, thinning towards their tips.
+                float bent = angle + 2.2f * edge;
+                float phase = bent * look->cilia / (2.0f * PI);
+                float strand = fabsf(phase - floorf(phase) - 0.5f);
+                float length = 0.12f + 0.08f * noise_hash2((int)floorf(phase), 0, look->seed);
+                float hair =
+                    paint_smoothstep(0.12f, 0.02f, strand) * paint_smoothstep(length, 0.0f, edge);
+                lum = fmaxf(lum, 0.8f * hair);
+                alpha = fmaxf(alpha, 0.75f * hair);
+            }
+            // A faint halo; most of it falls under the game's alpha cut and
+            // only softens the rim.
+            float halo = expf(-fmaxf(edge, 0.0f) / 0.06f) * paint_smoothstep(0.0f, 0.01f, edge);
+            alpha = fmaxf(alpha, 0.22f * halo);
+            lum = fmaxf(lum, 0.5f * halo);
+            float border = paint_smoothstep(1.0f, 0.9f, fmaxf(fabsf(u), fabsf(v)));
+            // A faint cool cast keeps the grey from looking flat once tinted.
+            PaintColour colour = {lum * 0.96f, lum, lum};
+            canvas_put(c, px, py, colour, alpha * border);
+        }
+}
+
+// ---- Algae ----------------------------------------------------------------
+
+// One frond or stem: a curve from a start point with a turning heading, and a
+// width profile along it.
+typedef struct Frond {
+    float x, y;          // start, pixels
+    float heading, curl; // radians, radians over the whole length
+    float length, width; // pixels
+    float wave;          // sideways ripple of the edges
+    PaintColour base, tip;
+} Frond;
+
+constexpr int FROND_STEPS = 48;
+constexpr int ALGA_MAX_FRONDS = 24;
+
+typedef struct AlgaPaint {
+    float colour_weight;
+    PaintColour colour;
+    float alpha;
+} AlgaPaint;
+
+// Adds the frond's coverage of pixel (px, py) to paint, keeping the strongest.
+static void frond_cover(const Frond *f, float px, float py, AlgaPaint *paint) {
+    float x = f->x, y = f->y, heading = f->heading;
+    float step = f->length / FROND_STEPS;
+    for (int k = 0; k < FROND_STEPS; k++) {
+        float t = (float)k / FROND_STEPS;
+        float nx = x + cosf(heading) * step, ny = y - sinf(heading) * step;
+        float dx = nx - x, dy = ny - y;
+        float s = paint_clamp(((px - x) * dx + (py - y) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+        float ex = px - (x + dx * s), ey = py - (y + dy * s);
+        float d = sqrtf(ex * ex + ey * ey);
+        float tt = t + s / FROND_STEPS;
+        // Blades swell from a thin stalk and taper to a point.
+        float half = f->width * sinf(PI * powf(tt, 0.6f)) * (1.0f - 0.25f * tt) + 1.2f;
+        half *= 1.0f + f->wave * sinf(tt * 40.0f);
+        float cover = paint_smoothstep(half + 0.8f, half - 0.8f, d);
+        if (cover > 0.0f) {
+            float across = d / half; // 0 on the midrib, 1 at the edge
+            float rib = expf(-across * across * 40.0f);
+            PaintColour c = paint_lerp(f->base, f->tip, tt);
+            c = paint_scale(c, 0.7f + 0.35f * (1.0f - across) + 0.3f * rib);
+            float a = cover * (0.55f + 0.35f * across + 0.1f * rib);
+            if (a > paint->alpha) {
+                paint->alpha = a;
+                paint->colour = c;
+            }
+        }
+        x = nx;
+        y = ny;
+        heading += f->curl / FROND_STEPS;
+    }
+}
+
+static int alga_fronds(int kind, Frond *fronds) {
+    // The grid's vertex (1, 1) is pinned: one sixteenth in from the left and
+    // from the bottom. Every frond grows from there.
+    const float root_x = ALGA_SIZE / 16.0f, root_y = ALGA_SIZE - ALGA_SIZE / 16.0f;
+    NoiseRng rng = noise_rng(kind == 1 ? 1001u : 2002u);
+    int count = 0;
+    if (kind == 1) { // kelp: long ribbon blades fanning up and right
+        for (int i = 0; i < 6; i++) {
+            Frond f = {root_x,
+                       root_y,
+                       noise_range(&rng, 0.55f, 1.35f),
+                       noise_range(&rng, -0.7f, 0.3f),
+                       noise_range(&rng, 150.0f, 230.0f),
+                       noise_range(&rng, 9.0f, 15.0f),
+                       noise_range(&rng, 0.04f, 0.09f),
+                       paint_rgb(40, 96, 40),
+                       paint_rgb(150, 190, 80)};
+            fronds[count++] = f;
+        }
+        return count;
+    }
+    // Branching red weed: a stem with side branches, each ending in a bladder
+    // drawn as a short fat frond.
+    Frond stem = {root_x,
+                  root_y,
+                  1.05f,
+                  -0.5f,
+                  210.0f,
+                  3.5f,
+                  0.0f,
+                  paint_rgb(110, 40, 36),
+                  paint_rgb(190, 90, 60)};
+    fronds[count++] = stem;
+    for (int i = 0; i < 7 && count + 2 <= ALGA_MAX_FRONDS; i++) {
+        float t = 0.15f + 0.11f * i;
+        float heading = stem.heading + stem.curl * t;
+        float bx = stem.x, by = stem.y;
+        // Walk the stem to the branch point (the stem's path has no closed form).
+        float h = stem.heading;
+        int steps = (int)(t * FROND_STEPS);
+        for (int k = 0; k < steps; k++) {
+            bx += cosf(h) * stem.length / FROND_STEPS;
+            by -= sinf(h) * stem.length / FROND_STEPS;
+            h += stem.curl / FROND_STEPS;
+        }
+        float side = i % 2 ? 1.0f : -1.0f;
+        Frond branch = {bx,
+                        by,
+                        heading + side * noise_range(&rng, 0.5f, 0.9f),
+                        -side * 0.6f,
+                        noise_range(&rng, 40.0f, 80.0f) * (1.0f - 0.4f * t),
+                        2.5f,
+                        0.0f,
+                        paint_rgb(130, 50, 40),
+                        paint_rgb(200, 100, 60)};
+        fronds[count++] = branch;
+        float ex = bx, ey = by, eh = branch.heading;
+        for (int k = 0; k < FROND_STEPS; k++) {
+            ex += cosf(eh) * branch.length / FROND_STEPS;
+            ey -= sinf(eh) * branch.length / FROND_STEPS;
+            eh += branch.curl / FROND_STEPS;
+        }
+        Frond bladder = {
+            ex, ey, eh, 0.0f, 16.0f, 7.0f, 0.0f, paint_rgb(220, 150, 70), paint_rgb(240, 200, 110)};
+        fronds[count++] = bladder;
+    }
+    return count;
+}
+
+static void paint_alga(Canvas *c, int kind) {
+    Frond fronds[ALGA_MAX_FRONDS];
+    int count = alga_fronds(kind, fronds);
+    for (int py = 0; py < c->height; py++)
+        for (int px = 0; px < c->width; px++) {
+            AlgaPaint paint = {0.0f, {0.0f, 0.0f, 0.0f}, 0.0f};
+            for (int i = 0; i < count; i++)
+                frond_cover(&fronds[i], (float)px + 0.5f, (float)py + 0.5f, &paint);
+            float speckle = 0.9f + 0.2f * noise_hash2(px, py, 7u + (uint32_t)kind);
+            canvas_put(c, px, py, paint_scale(paint.colour, speckle), paint.alpha);
+        }
+}
+
+// ---- Logos ----------------------------------------------------------------
+
+// The title's letters as strokes in a 512 by 512 frame: distance in pixels from
+// a point to the nearest stroke's centre line.
+typedef struct Stroke {
+    float ax, ay, bx, by;
+} Stroke;
+
+static float segment_distance(float px, float py, const Stroke *s) {
+    float dx = s->bx - s->ax, dy = s->by - s->ay;
+    float t =
+        paint_clamp(((px - s->ax) * dx + (py - s->ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+    float ex = px - (s->ax + dx * t), ey = py - (s->ay + dy * t);
+    return sqrtf(ex * ex + ey * ey);
+}
+
+typedef struct TitleLayout {
+    float left, top, height; // of the letters, pixels
+} TitleLayout;
+
+// Distance to the strokes of "MOK"; the O is a cell, so *nucleus receives the
+// distance to its nucleus.
+static float title_distance(const TitleLayout *t, float x, float y, float *nucleus) {
+    float h = t->height, l = t->left, top = t->top, bottom = top + h;
+    float m_w = 0.95f * h, gap = 0.28f * h, o_r = 0.5f * h;
+    Stroke strokes[7] = {
+        {l, bottom, l, top},
+        {l, top, l + m_w * 0.5f, top + h * 0.62f},
+        {l + m_w * 0.5f, top + h * 0.62f, l + m_w, top},
+        {l + m_w, top, l + m_w, bottom},
+    };
+    float k_left = l + m_w + gap + 2.0f * o_r * 0.9f + gap;
+    float k_mid = top + h * 0.55f;
+    strokes[4] = {k_left, top, k_left, bottom};
+    strokes[5] = {k_left, k_mid, k_left + 0.7f * h, top};
+    strokes[6] = {k_left + 0.18f * h, k_mid - 0.12f * h, k_left + 0.75f * h, bottom};
+    float d = 1e9f;
+    for (int i = 0; i < 7; i++)
+        d = fminf(d, segment_distance(x, y, &strokes[i]));
+    float ox = l + m_w + gap + o_r * 0.9f, oy = top + o_r;
+    float ex = (x - ox) / 0.9f, ey = y - oy;
+    float ring = fabsf(sqrtf(ex * ex + ey * ey) - o_r * 0.82f);
+    d = fminf(d, ring);
+    float nx = x - (ox + 0.12f * o_r), ny = y - (oy - 0.1f * o_r);
+    *nucleus = sqrtf(nx * nx + ny * ny) - 0.2f * o_r;
+    return d;
+}
+
+// The menu's title art, drawn additively over the darkened game: glowing
+// letters at the top, where the menu text (rows 120 to 280) leaves room, and
+// a few bubbles below it.
+static void paint_menu_logo(Canvas *c) {
+    TitleLayout layout = {118.0f, 22.0f, 82.0f};
+    static const PaintColour core = paint_rgb(210, 255, 245), rim = paint_rgb(60, 200, 190),
+                             glow = paint_rgb(30, 150, 170);
+    NoiseRng rng = noise_rng(4242u);
+    float bub_x[14], bub_y[14], bub_r[14];
+    for (int i = 0; i < 14; i++) {
+        bub_x[i] = noise_range(&rng, 60.0f, 452.0f);
+        bub_y[i] = noise_range(&rng, 310.0f, 480.0f);
+        bub_r[i] = noise_range(&rng, 3.0f, 11.0f);
+    }
+    for (int py = 0; py < c->height; py++)
+        for (int px = 0; px < c->width; px++) {
+            float x = px + 0.5f, y = py + 0.5f, nucleus;
+            float d = title_distance(&layout, x, y, &nucleus) - 8.0f;
+            float body = paint_smoothstep(1.2f, -1.2f, d);
+            float shine = paint_smoothstep(-1.0f, -7.0f, d);
+            float halo = expf(-fmaxf(d, 0.0f) / 12.0f) * (1.0f - body);
+            float dot = paint_smoothstep(1.2f, -1.2f, nucleus);
+            PaintColour colour = paint_lerp(paint_lerp(glow, rim, body), core, fmaxf(shine, dot));
+            float alpha = fmaxf(fmaxf(body * (0.75f + 0.25f * shine), 0.55f * halo), dot * 0.9f);
+            for (int i = 0; i < 14; i++) {
+                float b =
+                    fabsf(sqrtf((x - bub_x[i]) * (x - bub_x[i]) + (y - bub_y[i]) * (y - bub_y[i])) -
+                          bub_r[i]);
+                float ring = paint_smoothstep(1.6f, 0.3f, b) * (1.0f - (y - 300.0f) / 220.0f);
+                if (ring > alpha) {
+                    alpha = 0.6f * ring;
+                    colour = rim;
+                }
+            }
+            canvas_put(c, px, py, colour, alpha);
+        }
+}
+
+// The loading-screen logo, on white. The game shows it in a 4:3 box, so the
+// art is drawn three quarters as wide as it should look.
+static void paint_loading_logo(std::vector<uint8_t> &rgb) {
+    TitleLayout layout = {38.0f, 178.0f, 150.0f};
+    static const PaintColour ink = paint_rgb(24, 92, 104), light = paint_rgb(70, 170, 170),
+                             paper = paint_rgb(255, 255, 255), wash = paint_rgb(200, 236, 236);
+    NoiseRng rng = noise_rng(777u);
+    float cell_x[9], cell_y[9], cell_r[9];
+    for (int i = 0; i < 9; i++) {
+        cell_x[i] = noise_range(&rng, 40.0f, 640.0f);
+        cell_y[i] = i % 2 ? noise_range(&rng, 50.0f, 150.0f) : noise_range(&rng, 360.0f, 470.0f);
+        cell_r[i] = noise_range(&rng, 12.0f, 30.0f);
+    }
+    for (int py = 0; py < LOGO_SIZE; py++)
+        for (int px = 0; px < LOGO_SIZE; px++) {
+            // x in the 4:3 frame the art is composed in (682 wide by 512).
+            float x = (px + 0.5f) * 4.0f / 3.0f, y = py + 0.5f, nucleus;
+            float d = title_distance(&layout, x - 40.0f, y, &nucleus) - 14.0f;
+            PaintColour c = paper;
+            for (int i = 0; i < 9; i++) {
+                float dc =
+                    sqrtf((x - cell_x[i]) * (x - cell_x[i]) + (y - cell_y[i]) * (y - cell_y[i])) -
+                    cell_r[i];
+                float fill = paint_smoothstep(1.0f, -1.0f, dc);
+                float membrane = paint_smoothstep(2.5f, 0.5f, fabsf(dc));
+                c = paint_lerp(c, wash, 0.5f * fill);
+                c = paint_lerp(c, light, 0.6f * membrane);
+            }
+            float body = paint_smoothstep(1.0f, -1.0f, d);
+            float inner = paint_smoothstep(-3.0f, -12.0f, d);
+            c = paint_lerp(c, paint_lerp(ink, light, 0.35f * inner), body);
+            c = paint_lerp(c, ink, paint_smoothstep(1.0f, -1.0f, nucleus));
+            paint_store(&rgb[((size_t)py * LOGO_SIZE + px) * 3], c);
+        }
+}
+
+int picture_write_all(const char *folder) {
+    for (int i = 0; i < CELL_LOOKS; i++) {
+        Canvas cell = canvas_make(CELL_SIZE, CELL_SIZE);
+        paint_cell(&cell, &CELL_LOOKS_TABLE[i]);
+        char name[32];
+        snprintf(name, sizeof name, "celula%d.png", i);
+        if (!canvas_write_png(&cell, folder, name)) return 0;
+    }
+    for (int kind = 1; kind <= 2; kind++) {
+        Canvas alga = canvas_make(ALGA_SIZE, ALGA_SIZE);
+        paint_alga(&alga, kind);
+        if (!canvas_write_png(&alga, folder, kind == 1 ? "alga1.png" : "alga2.png")) return 0;
+    }
+    Canvas logo = canvas_make(LOGO_SIZE, LOGO_SIZE);
+    paint_menu_logo(&logo);
+    if (!canvas_write_png(&logo, folder, "logo.png")) return 0;
+    std::vector<uint8_t> rgb((size_t)LOGO_SIZE * LOGO_SIZE * 3);
+    paint_loading_logo(rgb);
+    std::string path = std::string(folder) + "/logo.jpg";
+    if (!imgfile_write_jpeg_rgb(path.c_str(), rgb.data(), LOGO_SIZE, LOGO_SIZE, 92)) {
+        fprintf(stderr, "asset maker: cannot write logo.jpg\n");
+        return 0;
+    }
+    return 1;
+}
