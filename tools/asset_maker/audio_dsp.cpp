@@ -5,12 +5,15 @@
 
 static const float TWO_PI = 6.28318531f;
 
-float dsp_filter(DspFilter *f, float in, float hz, float q, float *bandpass) {
-    // The Chamberlin form is stable while the tuning coefficient stays below 1.
-    float k = 2.0f * sinf(3.14159265f * fminf(hz, AUDIO_RATE / 6.0f) / AUDIO_RATE);
-    f->low += k * f->band;
+float dsp_tuning(float hz) {
+    // The Chamberlin form is stable while the coefficient stays below 1.
+    return 2.0f * sinf(3.14159265f * fminf(hz, AUDIO_RATE / 6.0f) / AUDIO_RATE);
+}
+
+float dsp_filter(DspFilter *f, float in, float tuning, float q, float *bandpass) {
+    f->low += tuning * f->band;
     float high = in - f->low - q * f->band;
-    f->band += k * high;
+    f->band += tuning * high;
     if (bandpass) *bandpass = f->band;
     return f->low;
 }
@@ -48,10 +51,11 @@ void dsp_add_swish(float *buffer, long frames, NoiseRng *rng, float start, float
     long first = (long)(start * AUDIO_RATE);
     long count = (long)(length * AUDIO_RATE);
     DspFilter f = {0.0f, 0.0f};
+    float tuning = dsp_tuning(hz);
     for (long i = 0; i < count && first + i < frames; i++) {
         float t = (float)i / AUDIO_RATE;
         float envelope = fminf(1.0f, t / 0.01f) * expf(-t / decay);
-        float s = gain * envelope * dsp_filter(&f, noise_range(rng, -1.0f, 1.0f), hz, 0.9f, 0);
+        float s = gain * envelope * dsp_filter(&f, noise_range(rng, -1.0f, 1.0f), tuning, 0.9f, 0);
         if (first + i >= 0) {
             buffer[(first + i) * 2] += s * left;
             buffer[(first + i) * 2 + 1] += s * right;
@@ -91,6 +95,7 @@ void dsp_reverb_loop(float *buffer, long frames, float mix, float decay_seconds)
         damp[k].low = damp[k].band = 0.0f;
     }
     std::vector<float> wet((size_t)frames * 2);
+    const float damping = dsp_tuning(4500.0f);
     for (int pass = 0; pass < 2; pass++)
         for (long i = 0; i < frames; i++) {
             float out[REVERB_LINES], sum = 0.0f;
@@ -104,7 +109,7 @@ void dsp_reverb_loop(float *buffer, long frames, float mix, float decay_seconds)
                 float in = buffer[i * 2 + (k & 1)] * 0.35f;
                 float fed = (out[k] - sum * (2.0f / REVERB_LINES)) * gain[k] + in;
                 // Damping: high notes die sooner, as in water.
-                lines[k][(size_t)cursor[k]] = dsp_filter(&damp[k], fed, 4500.0f, 1.4f, 0);
+                lines[k][(size_t)cursor[k]] = dsp_filter(&damp[k], fed, damping, 1.4f, 0);
                 cursor[k] = (cursor[k] + 1) % REVERB_LENGTHS[k];
             }
             wet[(size_t)i * 2] = left * 0.25f;

@@ -12,9 +12,12 @@ typedef struct DspFilter {
     float low, band;
 } DspFilter;
 
-// Runs one sample through the filter at cutoff hz with damping q (0.1 sharp ..
-// 2 soft). Returns the lowpass output; *bandpass may be null.
-float dsp_filter(DspFilter *f, float in, float hz, float q, float *bandpass);
+// The tuning coefficient of a filter with cutoff hz, kept below its
+// stability limit. Worth computing once per run of samples, not per sample.
+float dsp_tuning(float hz);
+// Runs one sample through the filter with the given tuning and damping q (0.1
+// sharp .. 2 soft). Returns the lowpass output; *bandpass may be null.
+float dsp_filter(DspFilter *f, float in, float tuning, float q, float *bandpass);
 
 // Adds one bubble: a sine whose pitch rises from hz by rise (relative per
 // second) and whose loudness decays with time constant decay (seconds).

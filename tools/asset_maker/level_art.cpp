@@ -24,6 +24,59 @@ constexpr int COLOUR_QUALITY = 85;
 // covers the soft edge that already brakes.
 #define ROCK_OVERHANG_PIXELS 1.5f
 
+// Broad noise fields of the level, sampled coarsely (they vary over hundreds of
+// pixels); made and freed by level_art_write.
+static struct { NoiseGrid tint, moss, strata, crack_warp, polyps, shaft_warp, shaft_break; } fields;
+constexpr int FIELD_STEP = 8;
+
+static float field_x(float px) {
+    return (px + 0.5f) / LEVEL_PIXELS_PER_UNIT - 1.0f;
+}
+static float field_y(float py) {
+    return 2.0f - (py + 0.5f) / LEVEL_PIXELS_PER_UNIT;
+}
+static float tint_field(float px, float py) {
+    return noise_fbm2(field_x(px) * 1.7f, field_y(py) * 1.7f, 2, 53u);
+}
+static float moss_field(float px, float py) {
+    return noise_fbm2(field_x(px) * 3.0f, field_y(py) * 3.0f, 2, 59u);
+}
+static float strata_field(float px, float py) {
+    return noise_fbm2(field_x(px) * 2.5f, field_y(py) * 2.5f, 2, 61u);
+}
+static float crack_warp_field(float px, float py) {
+    return noise_fbm2(field_x(px) * 4.0f, field_y(py) * 4.0f, 2, 63u);
+}
+static float polyp_field(float px, float py) {
+    return noise_fbm2(field_x(px) * 6.0f, field_y(py) * 6.0f, 2, 83u);
+}
+static float shaft_warp_field(float px, float py) {
+    return noise_fbm2(field_x(px) * 1.5f, field_y(py) * 0.4f, 2, 89u);
+}
+static float shaft_break_field(float px, float py) {
+    return noise_fbm2(field_x(px) * 3.0f, field_y(py) * 1.2f, 2, 91u);
+}
+
+static void fields_make(void) {
+    fields.tint = noise_grid_make(LEVEL_WIDTH, LEVEL_HEIGHT, FIELD_STEP, tint_field);
+    fields.moss = noise_grid_make(LEVEL_WIDTH, LEVEL_HEIGHT, FIELD_STEP, moss_field);
+    fields.strata = noise_grid_make(LEVEL_WIDTH, LEVEL_HEIGHT, FIELD_STEP, strata_field);
+    fields.crack_warp = noise_grid_make(LEVEL_WIDTH, LEVEL_HEIGHT, FIELD_STEP, crack_warp_field);
+    fields.polyps = noise_grid_make(LEVEL_WIDTH, LEVEL_HEIGHT, FIELD_STEP, polyp_field);
+    fields.shaft_warp = noise_grid_make(LEVEL_WIDTH, LEVEL_HEIGHT, FIELD_STEP, shaft_warp_field);
+    fields.shaft_break = noise_grid_make(LEVEL_WIDTH, LEVEL_HEIGHT, FIELD_STEP, shaft_break_field);
+}
+
+static void fields_free(void) {
+    noise_grid_free(&fields.tint);
+    noise_grid_free(&fields.moss);
+    noise_grid_free(&fields.strata);
+    noise_grid_free(&fields.crack_warp);
+    noise_grid_free(&fields.polyps);
+    noise_grid_free(&fields.shaft_warp);
+    noise_grid_free(&fields.shaft_break);
+}
+
 static std::string joined(const char *folder, const char *name) {
     return std::string(folder) + "/" + name;
 }
@@ -100,22 +153,25 @@ static void rock_height(const std::vector<float> &room, std::vector<float> &heig
     }
 }
 
-static PaintColour rock_colour(float x, float y, float depth, float nx, float ny, float light) {
+static PaintColour rock_colour(int px, int py, float depth, float nx, float ny, float light) {
+    float x = level_world_x(px), y = level_world_y(py);
     static const PaintColour slate = paint_rgb(58, 66, 78), umber = paint_rgb(86, 70, 58),
                              moss = paint_rgb(54, 72, 60), crust = paint_rgb(150, 168, 160);
-    float tint = noise_fbm2(x * 1.7f, y * 1.7f, 2, 53u);
+    float tint = noise_grid_at(&fields.tint, px, py);
     PaintColour base = paint_lerp(slate, umber, paint_smoothstep(-0.3f, 0.5f, tint));
-    base = paint_lerp(base, moss,
-                      paint_smoothstep(0.1f, 0.6f, noise_fbm2(x * 3.0f, y * 3.0f, 2, 59u)));
+    base =
+        paint_lerp(base, moss, paint_smoothstep(0.1f, 0.6f, noise_grid_at(&fields.moss, px, py)));
     // Strata: wavy bands of lighter and darker stone.
-    float band = sinf(y * 70.0f + 5.0f * noise_fbm2(x * 2.5f, y * 2.5f, 2, 61u));
+    float band = sinf(y * 70.0f + 5.0f * noise_grid_at(&fields.strata, px, py));
     float shade = 1.0f + 0.12f * band;
     // Cracks: thin wandering lines where a warped noise field crosses zero.
-    float warp = noise_fbm2(x * 4.0f, y * 4.0f, 2, 63u);
+    float warp = noise_grid_at(&fields.crack_warp, px, py);
     float crack = noise_gradient2(x * 9.0f + 1.5f * warp, y * 9.0f - 1.5f * warp, 67u);
-    shade *= 0.6f + 0.4f * paint_smoothstep(0.0f, 0.06f, fabsf(crack));
+    // They fade in and out along their length, as real fractures do.
+    float strength = paint_smoothstep(-0.2f, 0.5f, noise_grid_at(&fields.moss, px + 700, py));
+    shade *= 1.0f - 0.4f * strength * (1.0f - paint_smoothstep(0.0f, 0.035f, fabsf(crack)));
     // Deep rock sinks into shadow, so the water's outline reads first.
-    shade *= 0.55f + 0.45f * expf(-depth / 0.12f);
+    shade *= 0.5f + 0.5f * expf(-depth / 0.045f);
     PaintColour c = paint_scale(base, shade * (0.35f + 0.95f * light));
     // A lit mineral crust on the rims that face the light from above.
     float rim = paint_smoothstep(0.012f, 0.0f, depth) *
@@ -131,7 +187,6 @@ static int write_rock(const char *folder, const std::vector<float> &room) {
     const float lx = -0.45f, ly = 0.62f, lz = 0.64f;
     const PaintColour water_fill = paint_rgb(60, 72, 78);
     for (int py = 0; py < LEVEL_HEIGHT; py++) {
-        float y = level_world_y(py);
         for (int px = 0; px < LEVEL_WIDTH; px++) {
             long i = (long)py * LEVEL_WIDTH + px;
             uint8_t *out = &rgb[(size_t)i * 3];
@@ -150,7 +205,7 @@ static int write_rock(const char *folder, const std::vector<float> &room) {
             float norm = 1.0f / sqrtf(dx * dx + dy * dy + 1.0f);
             float nx = -dx * norm, ny = -dy * norm, nz = norm;
             float light = paint_clamp(nx * lx + ny * ly + nz * lz, 0.0f, 1.0f);
-            paint_store(out, rock_colour(level_world_x(px), y, -room[i], nx, ny, light));
+            paint_store(out, rock_colour(px, py, -room[i], nx, ny, light));
         }
     }
     return write_colour(folder, "mapa1_pared.jpg", rgb, LEVEL_WIDTH, LEVEL_HEIGHT, COLOUR_QUALITY);
@@ -190,7 +245,7 @@ static int write_colour_layer(const char *folder, const std::vector<float> &room
                 float f1, f2;
                 noise_cells2(x * 70.0f, y * 70.0f, 79u, &f1, &f2);
                 float polyp = paint_smoothstep(0.32f, 0.18f, f1) * band *
-                              paint_smoothstep(0.2f, 0.5f, noise_fbm2(x * 6.0f, y * 6.0f, 2, 83u));
+                              paint_smoothstep(0.2f, 0.5f, noise_grid_at(&fields.polyps, px, py));
                 if (polyp > 0.01f) {
                     colour = paint_lerp(colour, coral, paint_clamp(polyp * 1.5f, 0.0f, 1.0f));
                     a = fmaxf(a, polyp);
@@ -198,12 +253,12 @@ static int write_colour_layer(const char *folder, const std::vector<float> &room
             }
             // Shafts of light slanting down from the roof, fading with depth.
             if (r > 0.0f && y > -0.6f) {
-                float phase =
-                    (x * 0.9f + y * 0.32f) * 16.0f + 2.5f * noise_fbm2(x * 1.5f, y * 0.4f, 2, 89u);
+                float phase = (x * 0.9f + y * 0.32f) * 16.0f +
+                              2.5f * noise_grid_at(&fields.shaft_warp, px, py);
                 float s = paint_smoothstep(0.55f, 0.95f, 0.5f + 0.5f * sinf(phase));
                 s *= paint_smoothstep(-0.6f, 1.2f, y) * paint_smoothstep(0.0f, 0.03f, r);
                 // Broken up, so no shaft runs as one hard band.
-                s *= paint_smoothstep(-0.25f, 0.35f, noise_fbm2(x * 3.0f, y * 1.2f, 2, 91u));
+                s *= paint_smoothstep(-0.25f, 0.35f, noise_grid_at(&fields.shaft_break, px, py));
                 float shaft_alpha = s > 0.02f ? 0.11f + 0.13f * s : 0.0f;
                 if (shaft_alpha > a) {
                     colour = paint_lerp(shaft, colour, a / shaft_alpha);
@@ -269,6 +324,9 @@ static int write_background(const char *folder) {
 int level_art_write(const char *folder) {
     std::vector<float> room((size_t)LEVEL_PIXELS);
     level_layout_build(room.data());
-    return write_masks(folder, room) && write_rock(folder, room) &&
-           write_colour_layer(folder, room) && write_background(folder);
+    fields_make();
+    int ok = write_masks(folder, room) && write_rock(folder, room) &&
+             write_colour_layer(folder, room) && write_background(folder);
+    fields_free();
+    return ok;
 }

@@ -55,6 +55,11 @@ enum { LEVEL_HALL_COUNT = sizeof LEVEL_HALLS / sizeof LEVEL_HALLS[0] };
 #define WALL_GRIT 0.005f
 #define BORDER 0.022f
 #define BLEND 0.05f // smooth union: tunnels flare into halls
+// The field's floor inside the rock. A shape changes the field only within
+// radius + REACH of its centre line; past that its smooth union with the floor
+// is exactly the floor, so carving a bounded box leaves no seams.
+#define DEEP_ROCK -0.1f
+#define REACH (BLEND - DEEP_ROCK)
 
 typedef struct Node {
     float x, y, radius;
@@ -90,7 +95,7 @@ static int pixel_y(float y) {
 
 // Carves a capsule (a disc when both ends meet) into the room field.
 static void carve(float *room, float ax, float ay, float bx, float by, float radius) {
-    float reach = radius + BLEND;
+    float reach = radius + REACH;
     int x0 = pixel_x(fminf(ax, bx) - reach), x1 = pixel_x(fmaxf(ax, bx) + reach);
     int y0 = pixel_y(fmaxf(ay, by) + reach), y1 = pixel_y(fminf(ay, by) - reach);
     x0 = x0 < 0 ? 0 : x0;
@@ -128,10 +133,17 @@ static void carve_tunnel(float *room, const Node *a, const Node *b, uint32_t see
     }
 }
 
+// Broad swells of the walls, sampled coarsely.
+static float roughness_field(float px, float py) {
+    float x = (px + 0.5f) / LEVEL_PIXELS_PER_UNIT - 1.0f,
+          y = 2.0f - (py + 0.5f) / LEVEL_PIXELS_PER_UNIT;
+    return noise_fbm2(x * 5.0f, y * 5.0f, 3, 11u);
+}
+
 void level_layout_build(float *room) {
     long pixels = (long)LEVEL_WIDTH * LEVEL_HEIGHT;
     for (long i = 0; i < pixels; i++)
-        room[i] = -0.3f;
+        room[i] = DEEP_ROCK;
 
     std::vector<Node> nodes;
     for (int i = 0; i < CELL_PLACEMENT_COUNT; i++) {
@@ -171,19 +183,18 @@ void level_layout_build(float *room) {
     }
 
     // Rough the walls up and close the border.
+    NoiseGrid roughness = noise_grid_make(LEVEL_WIDTH, LEVEL_HEIGHT, 8, roughness_field);
     for (int py = 0; py < LEVEL_HEIGHT; py++) {
         float y = level_world_y(py);
         float *row = room + (long)py * LEVEL_WIDTH;
         for (int px = 0; px < LEVEL_WIDTH; px++) {
             float x = level_world_x(px);
-            float value = row[px];
-            if (value > -0.12f) {
-                value += WALL_NOISE * noise_fbm2(x * 5.0f, y * 5.0f, 3, 11u);
-                value += WALL_GRIT * noise_fbm2(x * 28.0f, y * 28.0f, 2, 23u);
-            }
+            float value = row[px] + WALL_NOISE * noise_grid_at(&roughness, px, py) +
+                          WALL_GRIT * noise_fbm2(x * 28.0f, y * 28.0f, 2, 23u);
             float border = fminf(fminf(x + 1.0f, 1.0f - x), fminf(y + 2.0f, 2.0f - y));
             border -= BORDER + 0.008f * noise_gradient2(x * 9.0f, y * 9.0f, 31u);
             row[px] = fminf(value, border);
         }
     }
+    noise_grid_free(&roughness);
 }

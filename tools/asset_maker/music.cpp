@@ -88,6 +88,7 @@ static void render_note(float *buffer, long frames, const Note *n) {
     long count = (long)((n->length + release * 2.0f) * AUDIO_RATE);
     float phase[3] = {0.0f, 0.37f, 0.71f};
     DspFilter filter = {0.0f, 0.0f};
+    float tuning = 0.0f;
     for (long i = 0; i < count && first + i < frames; i++) {
         float t = (float)i / AUDIO_RATE;
         float s = 0.0f;
@@ -102,9 +103,12 @@ static void render_note(float *buffer, long frames, const Note *n) {
                 phase[k] -= floorf(phase[k]);
                 s += saw(phase[k], step);
             }
-            float clock = n->start + t;
-            float cutoff = 650.0f + 450.0f * sinf(TWO_PI * clock / 24.0f);
-            s = dsp_filter(&filter, s * 0.5f, cutoff, 1.1f, 0);
+            // Retuned every 64 samples: the sweep is far slower than that.
+            if (i % 64 == 0) {
+                float clock = n->start + t;
+                tuning = dsp_tuning(650.0f + 450.0f * sinf(TWO_PI * clock / 24.0f));
+            }
+            s = dsp_filter(&filter, s * 0.5f, tuning, 1.1f, 0);
             s *= envelope(t, n->length, 1.6f, release);
             break;
         }

@@ -1,6 +1,7 @@
 #include "tools/asset_maker/noise.h"
 
 #include <math.h>
+#include <stdlib.h>
 
 NoiseRng noise_rng(uint64_t seed) {
     NoiseRng rng = {seed ^ 0x9E3779B97F4A7C15ull};
@@ -24,7 +25,7 @@ float noise_range(NoiseRng *rng, float lo, float hi) {
 
 // Chained integer mixing: every input bit reaches every output bit, so
 // neighbouring lattice points get unrelated values.
-static uint32_t mix32(uint32_t h) {
+static inline uint32_t mix32(uint32_t h) {
     h ^= h >> 16;
     h *= 0x7FEB352Du;
     h ^= h >> 15;
@@ -33,7 +34,7 @@ static uint32_t mix32(uint32_t h) {
     return h;
 }
 
-static uint32_t hash3(uint32_t a, uint32_t b, uint32_t c) {
+static inline uint32_t hash3(uint32_t a, uint32_t b, uint32_t c) {
     return mix32(mix32(mix32(c * 0x9E3779B1u) + a) ^ (b * 0x85EBCA6Bu + 0x632BE5ABu));
 }
 
@@ -47,16 +48,18 @@ static float fade(float t) {
     return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
 }
 
-// Dot product of a hashed unit gradient (one of sixteen directions) with the offset.
-static float corner(int ix, int iy, uint32_t seed, float dx, float dy) {
-    static float gx[16], gy[16];
-    if (gy[4] == 0.0f)
-        for (int k = 0; k < 16; k++) {
-            gx[k] = cosf(((float)k + 0.5f) * 0.39269908f);
-            gy[k] = sinf(((float)k + 0.5f) * 0.39269908f);
-        }
+// Sixteen unit gradients, evenly spread and off the lattice axes.
+static const float GRADIENT_X[16] = {
+    0.980785f,  0.831470f,  0.555570f,  0.195090f,  -0.195090f, -0.555570f, -0.831470f, -0.980785f,
+    -0.980785f, -0.831470f, -0.555570f, -0.195090f, 0.195090f,  0.555570f,  0.831470f,  0.980785f};
+static const float GRADIENT_Y[16] = {
+    0.195090f,  0.555570f,  0.831470f,  0.980785f,  0.980785f,  0.831470f,  0.555570f,  0.195090f,
+    -0.195090f, -0.555570f, -0.831470f, -0.980785f, -0.980785f, -0.831470f, -0.555570f, -0.195090f};
+
+// Dot product of the lattice point's hashed gradient with the offset.
+static inline float corner(int ix, int iy, uint32_t seed, float dx, float dy) {
     uint32_t h = hash3((uint32_t)ix, (uint32_t)iy, seed) >> 28;
-    return gx[h] * dx + gy[h] * dy;
+    return GRADIENT_X[h] * dx + GRADIENT_Y[h] * dy;
 }
 
 float noise_gradient2(float x, float y, uint32_t seed) {
@@ -118,4 +121,31 @@ void noise_cells2(float x, float y, uint32_t seed, float *f1, float *f2) {
         }
     *f1 = sqrtf(best);
     *f2 = sqrtf(second);
+}
+
+NoiseGrid noise_grid_make(int width, int height, int step, float (*field)(float px, float py)) {
+    NoiseGrid grid = {width / step + 2, height / step + 2, step, 0};
+    grid.values = (float *)malloc(sizeof(float) * (size_t)grid.cols * (size_t)grid.rows);
+    if (!grid.values) return grid;
+    for (int j = 0; j < grid.rows; j++)
+        for (int i = 0; i < grid.cols; i++)
+            grid.values[j * grid.cols + i] = field((float)(i * step), (float)(j * step));
+    return grid;
+}
+
+float noise_grid_at(const NoiseGrid *grid, int px, int py) {
+    if (!grid->values) return 0.0f;
+    int i = px / grid->step, j = py / grid->step;
+    if (i < 0 || j < 0 || i + 1 >= grid->cols || j + 1 >= grid->rows) return 0.0f;
+    float u = (float)(px - i * grid->step) / grid->step,
+          v = (float)(py - j * grid->step) / grid->step;
+    const float *row = grid->values + j * grid->cols + i;
+    float top = row[0] + (row[1] - row[0]) * u;
+    float bottom = row[grid->cols] + (row[grid->cols + 1] - row[grid->cols]) * u;
+    return top + (bottom - top) * v;
+}
+
+void noise_grid_free(NoiseGrid *grid) {
+    free(grid->values);
+    grid->values = 0;
 }

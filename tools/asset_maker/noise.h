@@ -31,3 +31,18 @@ float noise_gradient1(float t, uint32_t seed);
 // Cellular noise: distances to the nearest (f1) and second nearest (f2)
 // feature point, one jittered point per lattice cell.
 void noise_cells2(float x, float y, uint32_t seed, float *f1, float *f2);
+
+// A smooth field sampled every step pixels of an image and interpolated in
+// between: broad tints and warps cost a fraction of evaluating them per pixel.
+typedef struct NoiseGrid {
+    int cols, rows, step;
+    float *values; // cols * rows samples, owned; free with noise_grid_free
+} NoiseGrid;
+
+// Samples field(px, py) (pixel coordinates, may lie past the image's edge) on
+// a grid covering a width by height image. Returns a grid with null values
+// when out of memory.
+NoiseGrid noise_grid_make(int width, int height, int step, float (*field)(float px, float py));
+// The interpolated value at pixel (px, py) of the image; 0 for an empty grid.
+float noise_grid_at(const NoiseGrid *grid, int px, int py);
+void noise_grid_free(NoiseGrid *grid);

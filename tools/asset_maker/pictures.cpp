@@ -160,41 +160,67 @@ constexpr int FROND_STEPS = 48;
 constexpr int ALGA_MAX_FRONDS = 24;
 
 typedef struct AlgaPaint {
-    float colour_weight;
     PaintColour colour;
     float alpha;
 } AlgaPaint;
 
-// Adds the frond's coverage of pixel (px, py) to paint, keeping the strongest.
-static void frond_cover(const Frond *f, float px, float py, AlgaPaint *paint) {
-    float x = f->x, y = f->y, heading = f->heading;
-    float step = f->length / FROND_STEPS;
+// The frond's centre line as points, and the box it can cover.
+typedef struct FrondPath {
+    float x[FROND_STEPS + 1], y[FROND_STEPS + 1];
+    float min_x, max_x, min_y, max_y;
+} FrondPath;
+
+static void frond_trace(const Frond *f, FrondPath *path) {
+    float heading = f->heading, step = f->length / FROND_STEPS;
+    path->x[0] = f->x;
+    path->y[0] = f->y;
     for (int k = 0; k < FROND_STEPS; k++) {
-        float t = (float)k / FROND_STEPS;
-        float nx = x + cosf(heading) * step, ny = y - sinf(heading) * step;
-        float dx = nx - x, dy = ny - y;
+        path->x[k + 1] = path->x[k] + cosf(heading) * step;
+        path->y[k + 1] = path->y[k] - sinf(heading) * step;
+        heading += f->curl / FROND_STEPS;
+    }
+    float reach = f->width * 1.3f + 3.0f;
+    path->min_x = path->max_x = f->x;
+    path->min_y = path->max_y = f->y;
+    for (int k = 1; k <= FROND_STEPS; k++) {
+        path->min_x = fminf(path->min_x, path->x[k]);
+        path->max_x = fmaxf(path->max_x, path->x[k]);
+        path->min_y = fminf(path->min_y, path->y[k]);
+        path->max_y = fmaxf(path->max_y, path->y[k]);
+    }
+    path->min_x -= reach;
+    path->max_x += reach;
+    path->min_y -= reach;
+    path->max_y += reach;
+}
+
+// Adds the frond's coverage of pixel (px, py) to paint, keeping the strongest.
+static void frond_cover(const Frond *f, const FrondPath *path, float px, float py,
+                        AlgaPaint *paint) {
+    if (px < path->min_x || px > path->max_x || py < path->min_y || py > path->max_y) return;
+    float reach = f->width * 1.3f + 3.0f;
+    for (int k = 0; k < FROND_STEPS; k++) {
+        float x = path->x[k], y = path->y[k];
+        float dx = path->x[k + 1] - x, dy = path->y[k + 1] - y;
         float s = paint_clamp(((px - x) * dx + (py - y) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
         float ex = px - (x + dx * s), ey = py - (y + dy * s);
         float d = sqrtf(ex * ex + ey * ey);
-        float tt = t + s / FROND_STEPS;
+        if (d > reach) continue;
+        float tt = ((float)k + s) / FROND_STEPS;
         // Blades swell from a thin stalk and taper to a point.
         float half = f->width * sinf(PI * powf(tt, 0.6f)) * (1.0f - 0.25f * tt) + 1.2f;
         half *= 1.0f + f->wave * sinf(tt * 40.0f);
         float cover = paint_smoothstep(half + 0.8f, half - 0.8f, d);
-        if (cover > 0.0f) {
-            float across = d / half; // 0 on the midrib, 1 at the edge
-            float rib = expf(-across * across * 40.0f);
-            PaintColour c = paint_lerp(f->base, f->tip, tt);
-            c = paint_scale(c, 0.7f + 0.35f * (1.0f - across) + 0.3f * rib);
-            float a = cover * (0.55f + 0.35f * across + 0.1f * rib);
-            if (a > paint->alpha) {
-                paint->alpha = a;
-                paint->colour = c;
-            }
+        if (cover <= 0.0f) continue;
+        float across = d / half; // 0 on the midrib, 1 at the edge
+        float rib = expf(-across * across * 40.0f);
+        PaintColour c = paint_lerp(f->base, f->tip, tt);
+        c = paint_scale(c, 0.7f + 0.35f * (1.0f - across) + 0.3f * rib);
+        float a = cover * (0.55f + 0.35f * across + 0.1f * rib);
+        if (a > paint->alpha) {
+            paint->alpha = a;
+            paint->colour = c;
         }
-        x = nx;
-        y = ny;
-        heading += f->curl / FROND_STEPS;
     }
 }
 
@@ -230,22 +256,16 @@ static int alga_fronds(int kind, Frond *fronds) {
                   0.0f,
                   paint_rgb(110, 40, 36),
                   paint_rgb(190, 90, 60)};
+    FrondPath stem_path, branch_path;
+    frond_trace(&stem, &stem_path);
     fronds[count++] = stem;
     for (int i = 0; i < 7 && count + 2 <= ALGA_MAX_FRONDS; i++) {
-        float t = 0.15f + 0.11f * i;
-        float heading = stem.heading + stem.curl * t;
-        float bx = stem.x, by = stem.y;
-        // Walk the stem to the branch point (the stem's path has no closed form).
-        float h = stem.heading;
-        int steps = (int)(t * FROND_STEPS);
-        for (int k = 0; k < steps; k++) {
-            bx += cosf(h) * stem.length / FROND_STEPS;
-            by -= sinf(h) * stem.length / FROND_STEPS;
-            h += stem.curl / FROND_STEPS;
-        }
+        int at = (int)((0.15f + 0.11f * i) * FROND_STEPS);
+        float heading = stem.heading + stem.curl * at / FROND_STEPS;
         float side = i % 2 ? 1.0f : -1.0f;
-        Frond branch = {bx,
-                        by,
+        float t = (float)at / FROND_STEPS;
+        Frond branch = {stem_path.x[at],
+                        stem_path.y[at],
                         heading + side * noise_range(&rng, 0.5f, 0.9f),
                         -side * 0.6f,
                         noise_range(&rng, 40.0f, 80.0f) * (1.0f - 0.4f * t),
@@ -253,15 +273,17 @@ static int alga_fronds(int kind, Frond *fronds) {
                         0.0f,
                         paint_rgb(130, 50, 40),
                         paint_rgb(200, 100, 60)};
+        frond_trace(&branch, &branch_path);
         fronds[count++] = branch;
-        float ex = bx, ey = by, eh = branch.heading;
-        for (int k = 0; k < FROND_STEPS; k++) {
-            ex += cosf(eh) * branch.length / FROND_STEPS;
-            ey -= sinf(eh) * branch.length / FROND_STEPS;
-            eh += branch.curl / FROND_STEPS;
-        }
-        Frond bladder = {
-            ex, ey, eh, 0.0f, 16.0f, 7.0f, 0.0f, paint_rgb(220, 150, 70), paint_rgb(240, 200, 110)};
+        Frond bladder = {branch_path.x[FROND_STEPS],
+                         branch_path.y[FROND_STEPS],
+                         branch.heading + branch.curl,
+                         0.0f,
+                         16.0f,
+                         7.0f,
+                         0.0f,
+                         paint_rgb(220, 150, 70),
+                         paint_rgb(240, 200, 110)};
         fronds[count++] = bladder;
     }
     return count;
@@ -269,12 +291,15 @@ static int alga_fronds(int kind, Frond *fronds) {
 
 static void paint_alga(Canvas *c, int kind) {
     Frond fronds[ALGA_MAX_FRONDS];
+    FrondPath paths[ALGA_MAX_FRONDS];
     int count = alga_fronds(kind, fronds);
+    for (int i = 0; i < count; i++)
+        frond_trace(&fronds[i], &paths[i]);
     for (int py = 0; py < c->height; py++)
         for (int px = 0; px < c->width; px++) {
-            AlgaPaint paint = {0.0f, {0.0f, 0.0f, 0.0f}, 0.0f};
+            AlgaPaint paint = {{0.0f, 0.0f, 0.0f}, 0.0f};
             for (int i = 0; i < count; i++)
-                frond_cover(&fronds[i], (float)px + 0.5f, (float)py + 0.5f, &paint);
+                frond_cover(&fronds[i], &paths[i], (float)px + 0.5f, (float)py + 0.5f, &paint);
             float speckle = 0.9f + 0.2f * noise_hash2(px, py, 7u + (uint32_t)kind);
             canvas_put(c, px, py, paint_scale(paint.colour, speckle), paint.alpha);
         }

@@ -62,8 +62,8 @@ static std::vector<float> fragment(long *frames) {
         float cutoff = 250.0f + 1800.0f * expf(-t / 0.07f);
         float envelope = fminf(1.0f, t / 0.004f) * expf(-t / 0.07f);
         float bl, br;
-        dsp_filter(&left, noise_range(&rng, -1.0f, 1.0f), cutoff, 0.18f, &bl);
-        dsp_filter(&right, noise_range(&rng, -1.0f, 1.0f), cutoff * 1.07f, 0.18f, &br);
+        dsp_filter(&left, noise_range(&rng, -1.0f, 1.0f), dsp_tuning(cutoff), 0.18f, &bl);
+        dsp_filter(&right, noise_range(&rng, -1.0f, 1.0f), dsp_tuning(cutoff * 1.07f), 0.18f, &br);
         s[(size_t)i * 2] += 0.5f * envelope * bl;
         s[(size_t)i * 2 + 1] += 0.5f * envelope * br;
     }
@@ -91,14 +91,15 @@ static std::vector<float> ambience(long *frames) {
     NoiseRng rng = noise_rng(0xA3B1u);
     DspFilter rumble[2] = {{0.0f, 0.0f}, {0.0f, 0.0f}}, hiss[2] = {{0.0f, 0.0f}, {0.0f, 0.0f}};
     float brown[2] = {0.0f, 0.0f};
+    const float rumble_tuning = dsp_tuning(320.0f), hiss_tuning = dsp_tuning(2600.0f);
     for (long i = 0; i < loop + fade; i++)
         for (int c = 0; c < 2; c++) {
             // Brown noise (integrated white), kept from wandering off by a leak.
             brown[c] = brown[c] * 0.998f + noise_range(&rng, -1.0f, 1.0f) * 0.06f;
-            float low = dsp_filter(&rumble[c], brown[c], 320.0f, 1.2f, 0);
+            float low = dsp_filter(&rumble[c], brown[c], rumble_tuning, 1.2f, 0);
             float high = noise_range(&rng, -1.0f, 1.0f);
             float band;
-            dsp_filter(&hiss[c], high, 2600.0f, 1.6f, &band);
+            dsp_filter(&hiss[c], high, hiss_tuning, 1.6f, &band);
             s[(size_t)i * 2 + c] = 0.55f * low + 0.03f * band;
         }
     dsp_crossfade_loop(s.data(), loop, fade);
