@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -152,12 +153,13 @@ struct Game {
         return s;
     }
 
-    // Waits until the window shows play rather than the white loading screen.
-    bool wait_for_play(Shot *out) {
+    // Waits until the window shows play: neither the white loading screen nor
+    // the black of a window not drawn yet.
+    bool wait_for_play(Shot *out, int settle_ms = 500) {
         for (int waited = 0; waited < START_TIMEOUT_MS; waited += 250) {
             Shot s = shot();
-            if (s.w > 0 && white_share(s) < 0.3) {
-                usleep(500000); // let a few play frames pass
+            if (s.w > 0 && share(s, 240, 255) < 0.3 && share(s, 0, 15) < 0.5) {
+                usleep(settle_ms * 1000); // let play frames pass
                 *out = shot();
                 return true;
             }
@@ -167,11 +169,15 @@ struct Game {
         return false;
     }
 
-    static double white_share(const Shot &s) {
-        long white = 0;
-        for (size_t k = 0; k < s.rgb.size(); k += 3)
-            white += s.rgb[k] > 240 && s.rgb[k + 1] > 240 && s.rgb[k + 2] > 240;
-        return (double)white / (s.rgb.size() / 3);
+    // The share of pixels whose three channels all lie in low..high.
+    static double share(const Shot &s, int low, int high) {
+        long n = 0;
+        for (size_t k = 0; k < s.rgb.size(); k += 3) {
+            int lo = std::min({s.rgb[k], s.rgb[k + 1], s.rgb[k + 2]});
+            int hi = std::max({s.rgb[k], s.rgb[k + 1], s.rgb[k + 2]});
+            n += lo >= low && hi <= high;
+        }
+        return (double)n / (s.rgb.size() / 3);
     }
 
     void keys(const std::string &sequence) {
@@ -236,8 +242,9 @@ double shifted_difference(const Shot &a, const Shot &b, int dx, int dy) {
     return sum / n;
 }
 
-bool bright_yellowish(const Uint8 *p) {
-    return p[0] > 235 && p[1] > 235;
+// The menu's items in their normal colour, added onto the darkened view.
+bool menu_blue(const Uint8 *p) {
+    return p[2] > 153 && p[0] < 110 && p[1] < 110 && p[2] - p[0] > 76;
 }
 bool red_note(const Uint8 *p) {
     return p[0] > 180 && p[1] < 90 && p[2] < 90;
@@ -259,18 +266,19 @@ TEST_F(GameEndToEnd, MenuPlayGraphicsPageAndExit) {
     game.start({});
     ASSERT_TRUE(game.find_window()) << game.errors();
     Shot menu;
-    ASSERT_TRUE(game.wait_for_play(&menu)) << game.errors();
+    // Past the first 50 frames, while the loading logo fades out over the view.
+    ASSERT_TRUE(game.wait_for_play(&menu, 2500)) << game.errors();
     EXPECT_EQ(menu.w, 640);
     EXPECT_EQ(menu.h, 480);
 
-    // The menu is open on the first frames: its text glows in the middle.
-    int menu_text = count_pixels(menu, 150, 60, 490, 420, bright_yellowish);
+    // The menu is open on the first frames: its items show in the middle.
+    int menu_text = count_pixels(menu, 150, 60, 490, 410, menu_blue);
     game.keys("Escape");
     Shot open_view = menu;
     Shot play = game.shot();
-    int play_text = count_pixels(play, 150, 60, 490, 420, bright_yellowish);
-    EXPECT_GT(menu_text, 150) << "menu text on the first frames";
-    EXPECT_LT(play_text, menu_text / 3) << "Escape closes the menu";
+    int play_text = count_pixels(play, 150, 60, 490, 410, menu_blue);
+    EXPECT_GT(menu_text, 200) << "menu text on the first frames";
+    EXPECT_LT(play_text, 20) << "Escape closes the menu";
     EXPECT_GT(mean_brightness(play), mean_brightness(open_view) * 1.3)
         << "the darkening goes with the menu";
 
@@ -281,13 +289,14 @@ TEST_F(GameEndToEnd, MenuPlayGraphicsPageAndExit) {
     Shot moved = game.shot();
     int best_dx = 0;
     double best = 1e9;
-    for (int dx = -90; dx <= 90; dx += 3) {
-        double d = shifted_difference(moved, play, dx, 0);
-        if (d < best) {
-            best = d;
-            best_dx = dx;
+    for (int dy = -60; dy <= 60; dy += 4)
+        for (int dx = -90; dx <= 90; dx += 3) {
+            double d = shifted_difference(moved, play, dx, dy);
+            if (d < best) {
+                best = d;
+                best_dx = dx;
+            }
         }
-    }
     EXPECT_GT(shifted_difference(moved, play, 0, 0), 8.0) << "the picture changed";
     EXPECT_GT(best_dx, 5) << "the view moved right with the player";
 
