@@ -1,6 +1,7 @@
 #include "engine/mesh/mesh_render.h"
 
 #include "engine/camera/camera.h"
+#include "engine/core/engine.h"
 #include "engine/mesh/mesh_geometry.h"
 #include "engine/mesh/mesh_layers.h"
 #include "engine/mesh/mesh_table.h"
@@ -17,6 +18,14 @@
 namespace {
 
 const int WINDOW = 128;
+
+// One window serves every drawing suite; it closes when the program ends.
+class WindowEnvironment : public ::testing::Environment {
+  public:
+    void TearDown() override { eng_shutdown(); }
+};
+const ::testing::Environment *const window_environment =
+    ::testing::AddGlobalTestEnvironment(new WindowEnvironment);
 
 // --- tile words, no window needed --------------------------------------------
 
