@@ -1,0 +1,465 @@
+// The files the build's asset maker wrote into mok_datos: each decodes with
+// the decoders the game uses, at the sizes the game expects, with the looks
+// the game's drawing needs; the sounds are short or loop without a click; and
+// the maker writes the same bytes on every run.
+#include "tests/support/test_window.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string asset(const char *name) {
+    return test_build_path((std::string("mok_datos/") + name).c_str());
+}
+
+// The bytes of pixel (x, y) of a decoded surface, R first.
+const uint8_t *pixel(const SDL_Surface *s, int x, int y) {
+    return (const uint8_t *)s->pixels + (size_t)y * s->pitch + (size_t)x * s->format->BytesPerPixel;
+}
+
+struct Picture {
+    SDL_Surface *surface;
+    explicit Picture(const char *name) : surface(IMG_Load(asset(name).c_str())) {}
+    ~Picture() { SDL_FreeSurface(surface); }
+};
+
+bool power_of_two(int n) {
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
+} // namespace
+
+// ---- Pictures -------------------------------------------------------------
+
+struct PictureSize {
+    const char *name;
+    int width, height, bytes_per_pixel; // PNGs keep their alpha: 4 bytes
+};
+
+static const PictureSize PICTURES[] = {
+    {"celula0.png", 128, 128, 4},
+    {"celula1.png", 128, 128, 4},
+    {"celula2.png", 128, 128, 4},
+    {"celula3.png", 128, 128, 4},
+    {"celula4.png", 128, 128, 4},
+    {"alga1.png", 256, 256, 4},
+    {"alga2.png", 256, 256, 4},
+    {"logo.png", 512, 512, 4},
+    {"logo.jpg", 512, 512, 3},
+    {"mapa1_fondo.jpg", 1024, 1024, 3},
+    {"mapa1_colision.jpg", 2048, 4096, 3},
+    {"mapa1_pared.jpg", 2048, 4096, 3},
+    {"mapa1_pared_alfa.jpg", 2048, 4096, 3},
+    {"mapa1_color.jpg", 2048, 4096, 3},
+    {"mapa1_alfa.jpg", 2048, 4096, 3},
+    {"mapa1_sombras.jpg", 2048, 4096, 3},
+};
+
+class PictureSizes : public ::testing::TestWithParam<PictureSize> {};
+
+TEST_P(PictureSizes, DecodeAtTheSizeTheGameExpects) {
+    Picture p(GetParam().name);
+    ASSERT_NE(p.surface, nullptr) << IMG_GetError();
+    EXPECT_EQ(p.surface->w, GetParam().width);
+    EXPECT_EQ(p.surface->h, GetParam().height);
+    EXPECT_EQ(p.surface->format->BytesPerPixel, GetParam().bytes_per_pixel);
+    EXPECT_TRUE(power_of_two(p.surface->w) && power_of_two(p.surface->h));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PictureSizes, ::testing::ValuesIn(PICTURES),
+                         [](const ::testing::TestParamInfo<PictureSize> &info) {
+                             std::string name = info.param.name;
+                             for (char &c : name)
+                                 if (c == '.') c = '_';
+                             return name;
+                         });
+
+TEST(CellPictures, GreyMembranesOnTransparentSurroundings) {
+    std::vector<std::vector<uint8_t>> alphas;
+    for (int i = 0; i < 5; i++) {
+        std::string name = "celula" + std::to_string(i) + ".png";
+        Picture p(name.c_str());
+        ASSERT_NE(p.surface, nullptr) << name;
+        const int n = p.surface->w;
+        std::vector<uint8_t> alpha;
+        int brightest = 0;
+        for (int y = 0; y < n; y++)
+            for (int x = 0; x < n; x++) {
+                const uint8_t *q = pixel(p.surface, x, y);
+                alpha.push_back(q[3]);
+                brightest = std::max(brightest, (int)q[1]);
+                // Tinted by the game, so the picture itself is grey.
+                if (q[3] > 25) {
+                    ASSERT_LE(abs(q[0] - q[1]), 24) << name << " " << x << "," << y;
+                    ASSERT_LE(abs(q[1] - q[2]), 24) << name << " " << x << "," << y;
+                }
+            }
+        EXPECT_GE(brightest, 200) << name;
+        // Clear corners and a body in the middle that survives the alpha cut.
+        for (int c = 0; c < 4; c++)
+            EXPECT_EQ(pixel(p.surface, c % 2 ? n - 1 : 0, c / 2 ? n - 1 : 0)[3], 0) << name;
+        EXPECT_GT(pixel(p.surface, n / 2, n / 2)[3], 25) << name;
+        alphas.push_back(alpha);
+    }
+    // Five distinct looks: every pair differs clearly in coverage.
+    for (size_t a = 0; a < alphas.size(); a++)
+        for (size_t b = a + 1; b < alphas.size(); b++) {
+            double difference = 0.0;
+            for (size_t k = 0; k < alphas[a].size(); k++)
+                difference += abs(alphas[a][k] - alphas[b][k]);
+            EXPECT_GT(difference / alphas[a].size(), 5.0) << a << " and " << b;
+        }
+}
+
+TEST(AlgaPictures, FrondsGrowFromThePinnedVertex) {
+    for (const char *name : {"alga1.png", "alga2.png"}) {
+        Picture p(name);
+        ASSERT_NE(p.surface, nullptr) << name;
+        const int n = p.surface->w;
+        // Vertex (1, 1) of the 16 by 16 grid: 1/16 in from the left and bottom.
+        int root_alpha = 0;
+        for (int y = n - n / 16 - 6; y <= n - n / 16 + 6; y++)
+            for (int x = n / 16 - 6; x <= n / 16 + 6; x++)
+                root_alpha = std::max(root_alpha, (int)pixel(p.surface, x, y)[3]);
+        EXPECT_GE(root_alpha, 128) << name;
+        // Nothing grows down or left of the root, and the far corner is clear.
+        for (int k = 0; k < n; k++) {
+            EXPECT_EQ(pixel(p.surface, k, n - 1)[3], 0) << name;
+            EXPECT_EQ(pixel(p.surface, 0, k)[3], 0) << name;
+        }
+        EXPECT_EQ(pixel(p.surface, n - 1, 0)[3], 0) << name;
+    }
+}
+
+TEST(Logos, MenuArtLeavesTheTextRowsDarkAndTheLoadingLogoIsOnWhite) {
+    Picture menu("logo.png");
+    ASSERT_NE(menu.surface, nullptr);
+    double text_rows = 0.0;
+    int title = 0, count = 0;
+    for (int y = 0; y < 512; y++)
+        for (int x = 0; x < 512; x++) {
+            int a = pixel(menu.surface, x, y)[3];
+            if (y < 110)
+                title = std::max(title, a);
+            else if (y >= 120 && y < 290 && x >= 60 && x < 450) {
+                text_rows += a;
+                count++;
+            }
+        }
+    EXPECT_GE(title, 200);
+    EXPECT_LT(text_rows / count, 10.0);
+    EXPECT_EQ(pixel(menu.surface, 0, 0)[3], 0);
+    EXPECT_EQ(pixel(menu.surface, 511, 511)[3], 0);
+
+    Picture loading("logo.jpg");
+    ASSERT_NE(loading.surface, nullptr);
+    int darkest = 255;
+    for (int y = 0; y < 512; y += 2)
+        for (int x = 0; x < 512; x += 2)
+            darkest = std::min(darkest, (int)pixel(loading.surface, x, y)[1]);
+    EXPECT_LT(darkest, 120);
+    for (int c = 0; c < 4; c++)
+        EXPECT_GE(pixel(loading.surface, c % 2 ? 511 : 0, c / 2 ? 511 : 0)[1], 245);
+}
+
+TEST(Background, DarkBlueGreenWaterThatTheGrainCannotWrap) {
+    Picture p("mapa1_fondo.jpg");
+    ASSERT_NE(p.surface, nullptr);
+    double sum[3] = {0, 0, 0};
+    int lowest = 255;
+    for (int y = 0; y < p.surface->h; y++)
+        for (int x = 0; x < p.surface->w; x++)
+            for (int c = 0; c < 3; c++) {
+                int v = pixel(p.surface, x, y)[c];
+                sum[c] += v;
+                lowest = std::min(lowest, v);
+            }
+    double pixels = (double)p.surface->w * p.surface->h;
+    // The grain subtracts up to 9 and lets lower bytes wrap to bright ones.
+    EXPECT_GE(lowest, 10);
+    EXPECT_LT(sum[2] / pixels, 110.0);
+    EXPECT_GT(sum[2], sum[0]);
+    EXPECT_GT(sum[1], sum[0]);
+}
+
+// The level's alpha pictures are greyscale, the rock covers exactly the walls
+// of the collision map, and the colour layer is mostly clear over the water.
+TEST(LevelLayers, RockMatchesTheWallsAndTheColourLayerIsMostlyClear) {
+    Picture collision("mapa1_colision.jpg"), rock_alpha("mapa1_pared_alfa.jpg"),
+        colour_alpha("mapa1_alfa.jpg");
+    ASSERT_NE(collision.surface, nullptr);
+    ASSERT_NE(rock_alpha.surface, nullptr);
+    ASSERT_NE(colour_alpha.surface, nullptr);
+    long water = 0, coloured = 0;
+    for (int y = 4; y < 4096 - 4; y += 3)
+        for (int x = 4; x < 2048 - 4; x += 3) {
+            for (const Picture *p : {&rock_alpha, &colour_alpha}) {
+                const uint8_t *q = pixel(p->surface, x, y);
+                ASSERT_TRUE(q[0] == q[1] && q[1] == q[2]) << x << "," << y;
+            }
+            int wall = pixel(collision.surface, x, y)[0];
+            int rock = pixel(rock_alpha.surface, x, y)[1];
+            bool deep_water = true;
+            for (int d = -4; d <= 4; d += 4)
+                deep_water = deep_water && pixel(collision.surface, x + d, y)[0] < 8 &&
+                             pixel(collision.surface, x, y + d)[0] < 8;
+            if (wall >= 250) {
+                ASSERT_GE(rock, 230) << x << "," << y;
+            }
+            if (deep_water) {
+                // At or under the alpha cut of 0.1 the rock is not drawn.
+                ASSERT_LE(rock, 25) << x << "," << y;
+                water++;
+                coloured += pixel(colour_alpha.surface, x, y)[1] > 25;
+            }
+        }
+    ASSERT_GT(water, 100000);
+    EXPECT_LT((double)coloured / water, 0.5);
+    EXPECT_GT((double)coloured / water, 0.01);
+}
+
+// ---- Sounds -----------------------------------------------------------------
+
+namespace {
+
+class Mixer : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+        ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024), 0) << Mix_GetError();
+    }
+    static void TearDownTestSuite() {
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+};
+
+// A decoded sound as the mixer holds it: 16-bit stereo at 44.1 kHz.
+struct Sound {
+    Mix_Chunk *chunk;
+    explicit Sound(const char *name) : chunk(Mix_LoadWAV(asset(name).c_str())) {}
+    ~Sound() { Mix_FreeChunk(chunk); }
+    long frames() const { return (long)chunk->alen / 4; }
+    const int16_t *samples() const { return (const int16_t *)chunk->abuf; }
+    double seconds() const { return (double)frames() / 44100.0; }
+};
+
+// How much larger the jump from the last frame back to the first is than the
+// largest jump between neighbouring frames elsewhere (1 in 2000 excepted):
+// above 1 the loop clicks.
+double seam_ratio(const int16_t *s, long frames) {
+    std::vector<int> steps;
+    for (long i = 1; i < frames; i++)
+        for (int c = 0; c < 2; c++)
+            steps.push_back(abs(s[i * 2 + c] - s[(i - 1) * 2 + c]));
+    std::sort(steps.begin(), steps.end());
+    double typical = std::max(steps[steps.size() - steps.size() / 2000 - 1], 1);
+    int seam = std::max(abs(s[0] - s[(frames - 1) * 2]), abs(s[1] - s[(frames - 1) * 2 + 1]));
+    return seam / typical;
+}
+
+// Sign changes per second of the left channel: a rough measure of pitch.
+double crossings_per_second(const Sound &sound) {
+    long crossings = 0;
+    for (long i = 1; i < sound.frames(); i++)
+        crossings += (sound.samples()[i * 2] >= 0) != (sound.samples()[(i - 1) * 2] >= 0);
+    return crossings / sound.seconds();
+}
+
+int peak(const Sound &sound) {
+    int largest = 0;
+    for (long i = 0; i < sound.frames() * 2; i++)
+        largest = std::max(largest, abs((int)sound.samples()[i]));
+    return largest;
+}
+
+} // namespace
+
+TEST(SeamRatio, TellsAWholeCycleLoopFromABrokenOne) {
+    struct Case {
+        double cycles;
+        bool clicks;
+    } cases[] = {{50.0, false}, {50.25, true}, {49.75, true}, {50.1, true}};
+    for (const Case &c : cases) {
+        const long frames = 44100;
+        std::vector<int16_t> s((size_t)frames * 2);
+        for (long i = 0; i < frames; i++)
+            s[(size_t)i * 2] = s[(size_t)i * 2 + 1] =
+                (int16_t)(12000.0 * sin(6.283185307 * c.cycles * i / frames));
+        EXPECT_EQ(seam_ratio(s.data(), frames) > 1.0, c.clicks) << c.cycles;
+    }
+}
+
+struct EffectCase {
+    const char *name;
+};
+static const EffectCase EFFECTS[] = {{"sonido_fusion1.ogg"},
+                                     {"sonido_fusion2.ogg"},
+                                     {"sonido_fusion3.ogg"},
+                                     {"sonido_fragmentacion.ogg"}};
+
+class Effects : public Mixer, public ::testing::WithParamInterface<EffectCase> {};
+
+TEST_P(Effects, AreShortAndAudible) {
+    Sound sound(GetParam().name);
+    ASSERT_NE(sound.chunk, nullptr) << Mix_GetError();
+    EXPECT_GT(sound.seconds(), 0.2);
+    EXPECT_LT(sound.seconds(), 1.0);
+    EXPECT_GT(peak(sound), 8000);
+    EXPECT_LT(peak(sound), 32767); // no clipping
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Effects, ::testing::ValuesIn(EFFECTS),
+                         [](const ::testing::TestParamInfo<EffectCase> &info) {
+                             std::string name = info.param.name;
+                             return name.substr(0, name.find('.'));
+                         });
+
+TEST_F(Mixer, TheThreeMergesHaveDifferentPitches) {
+    Sound one("sonido_fusion1.ogg"), two("sonido_fusion2.ogg"), three("sonido_fusion3.ogg");
+    ASSERT_TRUE(one.chunk && two.chunk && three.chunk);
+    double p1 = crossings_per_second(one), p2 = crossings_per_second(two),
+           p3 = crossings_per_second(three);
+    EXPECT_LT(p2 * 1.15, p1);
+    EXPECT_LT(p1 * 1.15, p3);
+}
+
+struct LoopCase {
+    const char *name;
+    double min_seconds;
+};
+static const LoopCase LOOPS[] = {{"sonido_ambiente2.ogg", 4.0}, {"musica.ogg", 60.0}};
+
+class Loops : public Mixer, public ::testing::WithParamInterface<LoopCase> {};
+
+TEST_P(Loops, LoopWithoutAClick) {
+    Sound sound(GetParam().name);
+    ASSERT_NE(sound.chunk, nullptr) << Mix_GetError();
+    EXPECT_GE(sound.seconds(), GetParam().min_seconds);
+    EXPECT_GT(peak(sound), 6000);
+    EXPECT_LE(seam_ratio(sound.samples(), sound.frames()), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Loops, ::testing::ValuesIn(LOOPS),
+                         [](const ::testing::TestParamInfo<LoopCase> &info) {
+                             std::string name = info.param.name;
+                             return name.substr(0, name.find('.'));
+                         });
+
+TEST_F(Mixer, MusicLoadsAsAStream) {
+    Mix_Music *music = Mix_LoadMUS(asset("musica.ogg").c_str());
+    EXPECT_NE(music, nullptr) << Mix_GetError();
+    Mix_FreeMusic(music);
+}
+
+// ---- Font -------------------------------------------------------------------
+
+TEST(Font, RendersTheMenuText) {
+    ASSERT_EQ(TTF_Init(), 0);
+    TTF_Font *font = TTF_OpenFont(asset("mok.ttf").c_str(), 24);
+    ASSERT_NE(font, nullptr) << TTF_GetError();
+    SDL_Color white = {255, 255, 255, 0};
+    SDL_Surface *text = TTF_RenderText_Solid(font, "continue", white);
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(text->w, 40);
+    EXPECT_GT(text->h, 10);
+    SDL_FreeSurface(text);
+    TTF_CloseFont(font);
+    TTF_Quit();
+}
+
+// ---- The maker ----------------------------------------------------------------
+
+namespace {
+
+const char *MADE[] = {
+    "alga1.png",
+    "alga2.png",
+    "celula0.png",
+    "celula1.png",
+    "celula2.png",
+    "celula3.png",
+    "celula4.png",
+    "logo.jpg",
+    "logo.png",
+    "mapa1_alfa.jpg",
+    "mapa1_colision.jpg",
+    "mapa1_color.jpg",
+    "mapa1_fondo.jpg",
+    "mapa1_pared.jpg",
+    "mapa1_pared_alfa.jpg",
+    "mapa1_sombras.jpg",
+    "musica.ogg",
+    "sonido_ambiente2.ogg",
+    "sonido_fragmentacion.ogg",
+    "sonido_fusion1.ogg",
+    "sonido_fusion2.ogg",
+    "sonido_fusion3.ogg",
+};
+
+std::vector<char> contents(const std::string &path) {
+    std::vector<char> bytes;
+    FILE *file = fopen(path.c_str(), "rb");
+    if (!file) return bytes;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    fclose(file);
+    return bytes;
+}
+
+std::vector<std::string> listing(const char *folder) {
+    std::vector<std::string> names;
+    DIR *dir = opendir(folder);
+    if (!dir) return names;
+    while (struct dirent *entry = readdir(dir))
+        if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void remove_folder(const char *folder) {
+    for (const std::string &name : listing(folder))
+        unlink((std::string(folder) + "/" + name).c_str());
+    rmdir(folder);
+}
+
+} // namespace
+
+TEST(AssetMaker, WritesTheSameBytesOnEveryRun) {
+    char first[] = "/tmp/mok_assets_a_XXXXXX", second[] = "/tmp/mok_assets_b_XXXXXX";
+    ASSERT_NE(mkdtemp(first), nullptr);
+    ASSERT_NE(mkdtemp(second), nullptr);
+    ASSERT_EQ(system((std::string(MOK_ASSET_MAKER) + " " + first).c_str()), 0);
+    ASSERT_EQ(system((std::string(MOK_ASSET_MAKER) + " " + second).c_str()), 0);
+    std::vector<std::string> expected(MADE, MADE + sizeof MADE / sizeof MADE[0]);
+    EXPECT_EQ(listing(first), expected);
+    for (const char *name : MADE) {
+        std::vector<char> a = contents(std::string(first) + "/" + name);
+        EXPECT_FALSE(a.empty()) << name;
+        EXPECT_TRUE(a == contents(std::string(second) + "/" + name)) << name;
+        // The build's own copy came from the same maker.
+        EXPECT_TRUE(a == contents(asset(name))) << name;
+    }
+    remove_folder(first);
+    remove_folder(second);
+}
+
+TEST(AssetMaker, FailsWithoutAWritableFolder) {
+    EXPECT_NE(system((std::string(MOK_ASSET_MAKER) + " /proc/no_such_place 2>/dev/null").c_str()),
+              0);
+    EXPECT_NE(system((std::string(MOK_ASSET_MAKER) + " 2>/dev/null").c_str()), 0);
+}
