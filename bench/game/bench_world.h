@@ -1,0 +1,28 @@
+// Shared by the game's benchmarks: a scratch working folder that sees the
+// build's asset set, with a settings file choosing the window, and a clock.
+#pragma once
+
+#include <chrono>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
+#include <unistd.h>
+
+// Works in a fresh folder linking to BUILD/mok_datos, with mok.ini choosing
+// the resolution value. 1 on success.
+inline int bench_enter_world(const char *build, int resolution) {
+    char name[] = "/tmp/mok_bench_XXXXXX";
+    if (!mkdtemp(name) || chdir(name) != 0) return 0;
+    std::string assets = std::string(build) + "/mok_datos";
+    if (symlink(assets.c_str(), "mok_datos") != 0) return 0;
+    FILE *ini = fopen("mok.ini", "w");
+    if (!ini) return 0;
+    fprintf(ini, "&videomode=1&videoresolution=%d&", resolution);
+    fclose(ini);
+    return 1;
+}
+
+inline double bench_now_ms(void) {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
