@@ -3,8 +3,9 @@
 
 // Stores the placement quad and resets the layer-0 grid to its start shape.
 // The handle, or 0.
-int mesh_set_quad(int handle, float x0, float y0, float z0, float x1, float y1, float z1,
-                  float x2, float y2, float z2, float x3, float y3, float z3);
+int mesh_set_quad(int handle, float x0, float y0, float z0, float x1, float y1, float z1, float x2,
+                  float y2, float z2, float x3, float y3, float z3);
+// The quad of an axis-aligned rectangle at depth z. The handle, or 0.
 int mesh_set_rect(int handle, float x0, float y0, float x1, float y1, float z);
 // The layer-0 bounding box shrunk to 60 percent about its centre. 1, or 0
 // with the outputs untouched.

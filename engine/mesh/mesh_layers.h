@@ -15,5 +15,5 @@ int mesh_load_collision(int handle, const char *file, int tile_w, int tile_h, in
 // Gives every tile of a layer a window into one texture. The handle, or 0.
 int mesh_tile_texture(int handle, int layer, int texture, int tile_w, int tile_h, int x0, int y0);
 // A deformable n by n sprite showing one image. The new mesh, or 0.
-int sprite_create(int texture, const char *file, const char *alpha_file, int layers, int n,
-                  float x, float y, float z);
+int sprite_create(int texture, const char *file, const char *alpha_file, int layers, int n, float x,
+                  float y, float z);

@@ -13,8 +13,10 @@ enum {
 // ORed into every tile word before its blend mode is applied (not for quads).
 extern Uint32 blend_override;
 
+// The word with its level byte replaced by level & 0xFF; cannot fail.
 Uint32 tile_set_level(Uint32 word, int level);
-// mode as 0..3 or already in place as BLEND_REPLACE..BLEND_MULTIPLY.
+// The word with its blend mode replaced; mode as 0..3 or already in place as
+// BLEND_REPLACE..BLEND_MULTIPLY. Cannot fail.
 Uint32 tile_set_blend(Uint32 word, int mode);
 // Sets the GL blend function of the word's mode; returns the word.
 Uint32 tile_apply_blend(Uint32 word);
@@ -26,8 +28,8 @@ int mesh_draw(int mesh, int layer);
 // The layer (-1: all) from the vertex grid. The mesh's layer count, or 0.
 int mesh_draw_deformed(int mesh, int layer);
 // 0 when the quad lies wholly outside the last applied camera's widened view.
-int cam_quad_visible(float x0, float y0, float z0, float x1, float y1, float z1, float x2,
-                     float y2, float z2, float x3, float y3, float z3);
+int cam_quad_visible(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2,
+                     float z2, float x3, float y3, float z3);
 // One textured quad centred on (x, y) at depth z. 1, or 0 for a word below 1.
 int tex_draw_quad(Uint32 word, float x, float y, float z, float half_width, float half_height,
                   float r, float g, float b, float a);

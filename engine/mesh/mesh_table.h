@@ -49,7 +49,7 @@ int mesh_alloc(void);       // a reset record, or 0 when the table is full
 // resize. The handle, or 0.
 int mesh_create(int handle, int layers, int cols, int rows);
 int mesh_cols(int handle); // 0 on failure
-int mesh_rows(int handle);
+int mesh_rows(int handle); // 0 on failure
 // The setters and accessors return the handle, or 0 for a bad handle or a
 // negative index; an index past the end does nothing and still returns the handle.
 int mesh_set_position(int handle, float x, float y, float z);
