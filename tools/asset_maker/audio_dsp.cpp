@@ -96,7 +96,10 @@ void dsp_reverb_loop(float *buffer, long frames, float mix, float decay_seconds)
     }
     std::vector<float> wet((size_t)frames * 2);
     const float damping = dsp_tuning(4500.0f);
-    for (int pass = 0; pass < 2; pass++)
+    // Warm-up passes until the silence the lines start with has died away by
+    // 90 dB, then the pass that is kept.
+    long warm = (long)ceilf(1.5f * decay_seconds * AUDIO_RATE / (float)frames);
+    for (long pass = 0; pass <= warm; pass++)
         for (long i = 0; i < frames; i++) {
             float out[REVERB_LINES], sum = 0.0f;
             for (int k = 0; k < REVERB_LINES; k++) {

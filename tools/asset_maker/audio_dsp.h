@@ -40,8 +40,9 @@ void dsp_fold_tail(float *buffer, long loop, long tail);
 void dsp_crossfade_loop(float *buffer, long loop, long fade);
 
 // A stereo feedback-delay reverb applied to a loop of frames as if it
-// repeated for ever: the loop is run through twice and the second pass kept,
-// so the reverb's tail at the end flows into the start. mix 0..1.
+// repeated for ever: the loop runs through the reverb until the reverb has
+// settled, and the last pass is kept, so the tail at the end flows into the
+// start. mix 0..1.
 void dsp_reverb_loop(float *buffer, long frames, float mix, float decay_seconds);
 
 // Scales the buffer so its largest magnitude is peak.
