@@ -3,10 +3,28 @@
 #include "engine/core/engine.h"
 
 #include <GL/gl.h>
+#include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 
+// Mesa unloads its driver when the last context goes, before LeakSanitizer
+// looks; its own small leaks then show as unknown modules that no suppression
+// can name. Keeping the driver loaded lets tests/lsan.supp match them.
+static void test_keep_gl_driver_loaded(void) {
+    static const char *const drivers[] = {"swrast_dri.so", "kms_swrast_dri.so"};
+    for (const char *driver : drivers) {
+        char path[256];
+        snprintf(path, sizeof path, "/usr/lib/x86_64-linux-gnu/dri/%s", driver);
+        dlopen(path, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    }
+}
+
 int test_window_open(int width, int height) {
+    static int driver_kept;
+    if (!driver_kept) {
+        test_keep_gl_driver_loaded();
+        driver_kept = 1;
+    }
     if (eng_initialised && screen_surface && screen_surface->w == width &&
         screen_surface->h == height)
         return 1;
