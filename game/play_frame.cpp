@@ -187,10 +187,14 @@ static void play_draw_overlays(void) {
         glEnd();
         alpha = 1.0f;
     }
-    tex_draw_quad((Uint32)logo_texture | BLEND_ADD, view_x, view_y, view_z - 0.11f, 0.03f, 0.03f,
-                  1.0f, 1.0f, 1.0f, alpha);
-    tex_draw_quad((Uint32)text_texture | BLEND_ADD, view_x, view_y, view_z - 0.1f, 0.03f, 0.03f,
-                  1.0f, 1.0f, 1.0f, alpha);
+    // With its blend bits a failed texture's word is still above 0, and would
+    // draw as a plain white square: a missing picture must draw nothing.
+    if (logo_texture > 0)
+        tex_draw_quad((Uint32)logo_texture | BLEND_ADD, view_x, view_y, view_z - 0.11f, 0.03f,
+                      0.03f, 1.0f, 1.0f, 1.0f, alpha);
+    if (text_texture > 0)
+        tex_draw_quad((Uint32)text_texture | BLEND_ADD, view_x, view_y, view_z - 0.1f, 0.03f, 0.03f,
+                      1.0f, 1.0f, 1.0f, alpha);
 }
 
 static void play_sounds(void) {

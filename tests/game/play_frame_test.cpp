@@ -181,6 +181,19 @@ TEST_F(PlayFrame, MenuDarkensTheView) {
     EXPECT_NEAR(open_rgba[2], 127, 4); // white times 0.5
 }
 
+TEST_F(PlayFrame, MissingMenuPicturesDrawNothing) {
+    // No logo and no text canvas: the open menu only darkens the grey clear.
+    logo_fade_count = PLAY_LOGO_FADE_FRAMES;
+    due_frame();
+    const int points[][2] = {{320, 240}, {300, 260}, {20, 20}};
+    for (const auto &p : points) {
+        Uint8 rgba[4];
+        front_pixel(p[0], p[1], rgba);
+        EXPECT_NEAR(rgba[0], 34, 3) << p[0] << "," << p[1]; // 0.33 grey times 0.4
+        EXPECT_NEAR(rgba[2], 42, 3) << p[0] << "," << p[1]; // times 0.5
+    }
+}
+
 struct CameraCase {
     const char *name;
     float follow_x, follow_y, follow_vx, follow_vy; // before
