@@ -155,8 +155,8 @@ static void rock_height(const std::vector<float> &room, std::vector<float> &heig
 
 static PaintColour rock_colour(int px, int py, float depth, float nx, float ny, float light) {
     float x = level_world_x(px), y = level_world_y(py);
-    static const PaintColour slate = paint_rgb(58, 66, 78), umber = paint_rgb(86, 70, 58),
-                             moss = paint_rgb(54, 72, 60), crust = paint_rgb(150, 168, 160);
+    static const PaintColour slate = paint_rgb(70, 80, 94), umber = paint_rgb(104, 84, 68),
+                             moss = paint_rgb(64, 86, 70), crust = paint_rgb(150, 168, 160);
     float tint = noise_grid_at(&fields.tint, px, py);
     PaintColour base = paint_lerp(slate, umber, paint_smoothstep(-0.3f, 0.5f, tint));
     base =
@@ -171,7 +171,9 @@ static PaintColour rock_colour(int px, int py, float depth, float nx, float ny, 
     float strength = paint_smoothstep(-0.2f, 0.5f, noise_grid_at(&fields.moss, px + 700, py));
     shade *= 1.0f - 0.4f * strength * (1.0f - paint_smoothstep(0.0f, 0.035f, fabsf(crack)));
     // Deep rock sinks into shadow, so the water's outline reads first.
-    shade *= 0.5f + 0.5f * expf(-depth / 0.045f);
+    shade *= 0.65f + 0.35f * expf(-depth / 0.045f);
+    // Fine grain, seen up close when the camera rests.
+    shade *= 0.9f + 0.12f * noise_gradient2(x * 130.0f, y * 130.0f, 71u);
     PaintColour c = paint_scale(base, shade * (0.35f + 0.95f * light));
     // A lit mineral crust on the rims that face the light from above.
     float rim = paint_smoothstep(0.012f, 0.0f, depth) *
@@ -311,11 +313,12 @@ static int write_background(const char *folder) {
             PaintColour c =
                 paint_lerp(deep, glow, paint_clamp(centre * (0.55f + 0.6f * haze), 0.0f, 1.0f));
             float f1, f2;
-            float wx = u * 7.0f + 0.6f * noise_fbm2(u * 2.0f, v * 2.0f, 2, 113u);
-            float wy = v * 7.0f + 0.6f * noise_fbm2(u * 2.0f + 5.0f, v * 2.0f, 2, 127u);
+            // Strongly warped, so the light's web has no straight edges.
+            float wx = u * 6.0f + 1.6f * noise_fbm2(u * 2.5f, v * 2.5f, 3, 113u);
+            float wy = v * 6.0f + 1.6f * noise_fbm2(u * 2.5f + 5.0f, v * 2.5f, 3, 127u);
             noise_cells2(wx, wy, 131u, &f1, &f2);
-            float web = paint_smoothstep(0.12f, 0.0f, f2 - f1) * centre * (0.3f + 0.7f * haze);
-            c = paint_lerp(c, caustic, 0.35f * web);
+            float web = paint_smoothstep(0.2f, 0.0f, f2 - f1) * centre * (0.3f + 0.7f * haze);
+            c = paint_lerp(c, caustic, 0.2f * web);
             paint_store(&rgb[((size_t)py * BACKGROUND_SIZE + px) * 3], c);
         }
     return write_colour(folder, "mapa1_fondo.jpg", rgb, BACKGROUND_SIZE, BACKGROUND_SIZE, 88);
