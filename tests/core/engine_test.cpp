@@ -39,10 +39,15 @@ class Engine : public ::testing::Test {
     }
 };
 
-// Starts the engine afresh so a test sees eng_init's own work.
+// Starts the engine afresh so a test sees eng_init's own work (through the
+// test window, which also keeps the GL driver loaded for leak reports).
 void fresh_start(int width, int height, int flags) {
     eng_shutdown();
-    ASSERT_EQ(eng_init(width, height, flags), 1);
+    ASSERT_EQ(test_window_open(width, height), 1);
+    if (flags) {
+        eng_shutdown();
+        ASSERT_EQ(eng_init(width, height, flags), 1);
+    }
     logged.clear();
 }
 
