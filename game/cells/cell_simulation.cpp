@@ -10,21 +10,21 @@
 #include <stddef.h>
 
 // Every amount below is per game step (about 30 a second).
-static const float WANDER_CHANCE = 0.005f;     // a cell picks a new drift now and then
-static const float LEADER_PUSH = 0.0005f;      // the leader's drift towards the player
-static const float HERD_CHANCE = 0.03f;        // per leader-follower pair and step
-static const double HERD_PUSH = 0.003;         // a follower's drift towards the leader
-static const double HERD_JITTER = 0.001;       // full span of the jitter added to it
-static const float SHOVE_SHARE = 1.0f / 30.0f; // of the centre distance, per visit
-static const float PLAYER_SINK = -0.0001f;     // the player's drift when unsteered
-static const float STIFFNESS = 0.2f;           // of every cell's relaxation
-static const float GREY_LIMIT = 0.27f;         // below: the player counts as grey
-static const float CONTRAST_LIMIT = 0.6f;      // above: the other colour is clearly different
-static const double FUSION_GAIN = 0.00003;     // matter moved per fusing contact
-static const double FRAGMENT_LOSS = 0.0002;    // matter lost per fragmenting contact
-static const float MIN_SIZE = 0.001f;          // floor of a fused cell; the player's respawn limit
-static const double TINT = 0.007;              // share of the touched colour the player takes
-static const float FUSION1_CHANCE = 0.03f;     // random sounds while contact lasts
+static const float WANDER_CHANCE = 0.005f;  // a cell picks a new drift now and then
+static const float LEADER_PUSH = 0.0005f;   // the leader's drift towards the player
+static const float HERD_CHANCE = 0.03f;     // per leader-follower pair and step
+static const double HERD_PUSH = 0.003;      // a follower's drift towards the leader
+static const double HERD_JITTER = 0.001;    // full span of the jitter added to it
+static const float SHOVE_PARTS = 30.0f;     // a shove moves each cell 1/30 of the centre distance
+static const float PLAYER_SINK = -0.0001f;  // the player's drift when unsteered
+static const float STIFFNESS = 0.2f;        // of every cell's relaxation
+static const float GREY_LIMIT = 0.27f;      // below: the player counts as grey
+static const float CONTRAST_LIMIT = 0.6f;   // above: the other colour is clearly different
+static const double FUSION_GAIN = 0.00003;  // matter moved per fusing contact
+static const double FRAGMENT_LOSS = 0.0002; // matter lost per fragmenting contact
+static const float MIN_SIZE = 0.001f;       // floor of a fused cell; the player's respawn limit
+static const double TINT = 0.007;           // share of the touched colour the player takes
+static const float FUSION1_CHANCE = 0.03f;  // random sounds while contact lasts
 static const float FUSION2_CHANCE = 0.01f;
 static const float FUSION3_CHANCE = 0.04f;
 static const float FRAGMENT_CHANCE = 0.05f;
@@ -123,14 +123,14 @@ static void shove(CellRecord *p, CellRecord *q, float cx, float cy, float pw, fl
     float qh = (q->box_top - q->box_bottom) / 2;
     float move_x = 0.0f, move_y = 0.0f; // P's move; Q moves the opposite way
     if (qx < cx) {
-        if (cx - pw < qx + qw) move_x = (cx - qx) * SHOVE_SHARE;
+        if (cx - pw < qx + qw) move_x = (cx - qx) / SHOVE_PARTS;
     } else if (qx - qw < cx + pw) {
-        move_x = -((qx - cx) * SHOVE_SHARE);
+        move_x = -((qx - cx) / SHOVE_PARTS);
     }
     if (qy < cy) {
-        if (cy - ph < qy + qh) move_y = (cy - qy) * SHOVE_SHARE;
+        if (cy - ph < qy + qh) move_y = (cy - qy) / SHOVE_PARTS;
     } else if (qy - qh < cy + ph) {
-        move_y = -((qy - cy) * SHOVE_SHARE);
+        move_y = -((qy - cy) / SHOVE_PARTS);
     }
     mesh_translate(p->mesh, move_x, move_y);
     mesh_translate(q->mesh, -move_x, -move_y);
