@@ -200,6 +200,7 @@ TEST_F(CellSimulationTest, WhitePlayerOnRedFusesThenFragmentsThenFusesAgain) {
     int player = add_cell(0, 0, WHITE);
     int red = add_cell(CONTACT_OFFSET, CONTACT_OFFSET, RED);
     CellRecord *p = cell_record(player), *q = cell_record(red);
+    enum Rule { FUSE_GREY, FRAGMENT, FUSE_SIMILAR };
     double expected_green = 1.0;
     for (int n = 1; n <= 100; n++) {
         SCOPED_TRACE(n);
@@ -211,13 +212,9 @@ TEST_F(CellSimulationTest, WhitePlayerOnRedFusesThenFragmentsThenFusesAgain) {
         clear_flags();
         step(player);
 
-        enum {
-            FUSE_GREY,
-            FRAGMENT,
-            FUSE_SIMILAR
-        } rule = n <= 66   ? FUSE_GREY
-                 : n <= 86 ? FRAGMENT
-                           : FUSE_SIMILAR;
+        // Grey until step 66, then clearly different from red until step 86.
+        Rule rule = n <= 66 ? FUSE_GREY : FUSE_SIMILAR;
+        if (n > 66 && n <= 86) rule = FRAGMENT;
         EXPECT_EQ(player_touching, 1);
         EXPECT_EQ(cue_fusion1, rule == FUSE_GREY);
         EXPECT_EQ(cue_fusion2, rule == FUSE_SIMILAR);
