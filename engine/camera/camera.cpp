@@ -26,6 +26,9 @@ CamRecord *cam_record(int handle) {
 void cam_reset_table(void) {
     for (int i = 0; i < CAM_CAPACITY; i++)
         cam_table[i].kind = 0;
+    // A new window brings a new GL context whose projection is the identity,
+    // so the first cam_apply after start-up must build it again.
+    proj_fov = proj_aspect = proj_near = proj_far = -1.0f;
 }
 
 int cam_find_free(void) {

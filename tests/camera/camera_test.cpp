@@ -64,7 +64,6 @@ class Camera : public ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(test_window_open(320, 240), 1);
         cam_reset_table();
-        proj_fov = proj_aspect = proj_near = proj_far = -1.0f;
     }
 };
 
@@ -146,6 +145,19 @@ TEST_F(Camera, ProjectionIsRebuiltOnlyWhenItsValuesChange) {
     ASSERT_EQ(cam_apply(twin), 1);
     expect_matrix(read_matrix(GL_PROJECTION_MATRIX),
                   perspective(45, cam_record(twin)->aspect, 0.5f, 1000), "other camera");
+}
+
+// Engine start-up resets the table for a new GL context, whose projection
+// must be built again even for the values the previous context had.
+TEST_F(Camera, TableResetForgetsTheCachedProjection) {
+    int cam = cam_create(0, 0, 0);
+    ASSERT_EQ(cam_apply(cam), 1);
+    cam_reset_table();
+    cam = cam_create(0, 0, 0);
+    load_matrix(GL_PROJECTION, marker(3));
+    ASSERT_EQ(cam_apply(cam), 1);
+    expect_matrix(read_matrix(GL_PROJECTION_MATRIX),
+                  perspective(45, cam_record(cam)->aspect, 0.001f, 1000), "projection");
 }
 
 TEST_F(Camera, FieldOfViewOutsideTheOpenRangeIsRefused) {
