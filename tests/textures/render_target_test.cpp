@@ -21,30 +21,20 @@ struct CloseWindow : ::testing::Environment {
 ::testing::Environment *const close_window = ::testing::AddGlobalTestEnvironment(new CloseWindow);
 
 struct RenderTarget : ::testing::Test {
-    void SetUp() override {
-        ASSERT_TRUE(test_window_open(WINDOW_W, WINDOW_H));
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-    }
+    void SetUp() override { ASSERT_TRUE(test_window_open(WINDOW_W, WINDOW_H)); }
 };
 
 void viewport(GLint out[4]) {
     glGetIntegerv(GL_VIEWPORT, out);
 }
 
-// Untextured quad over the part of the viewport between heights y0 and y1
-// (-1 bottom, 1 top), as one strip of four vertices.
-void fill_band(float y0, float y1, float r, float g, float b) {
-    glDisable(GL_TEXTURE_2D);
-    glColor4f(r, g, b, 1.0f);
-    glBegin(GL_TRIANGLE_STRIP);
-    glVertex3f(-1, y0, 0);
-    glVertex3f(1, y0, 0);
-    glVertex3f(-1, y1, 0);
-    glVertex3f(1, y1, 0);
-    glEnd();
+// Paints framebuffer rows [y0, y1) (from the bottom) in one colour.
+void fill_rows(int y0, int y1, float r, float g, float b) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, y0, WINDOW_W, y1 - y0);
+    glClearColor(r, g, b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 // A texture whose RAM surface is all one colour.
@@ -162,8 +152,8 @@ TEST_F(RenderTarget, DrawingLandsInTheGlCopyOnly) {
     // The clear came before the viewport change: the whole window is grey.
     EXPECT_TRUE(is_clear_grey(WINDOW_W - 1, WINDOW_H - 1));
 
-    fill_band(-1, 0, 1, 0, 0);
-    fill_band(0, 1, 0, 1, 0);
+    fill_rows(0, 64, 1, 0, 0);
+    fill_rows(64, 128, 0, 1, 0);
     tex_record(t)->idle_frames = -5;
     rtt_end();
     EXPECT_EQ(tex_record(t)->idle_frames, tex_idle_reset);
@@ -187,7 +177,7 @@ TEST_F(RenderTarget, EndRebuildsALostGlCopyBeforeCopying) {
     int t = solid_texture(128, 128, 0, 0, 255);
     ASSERT_GT(t, 0);
     rtt_begin(t);
-    fill_band(-1, 1, 1, 1, 0);
+    fill_rows(0, 128, 1, 1, 0);
     ASSERT_EQ(tex_release_gl(t), t);
     rtt_end();
     EXPECT_EQ(rtt_target, t);
