@@ -1,5 +1,6 @@
 #include "engine/textures/render_target.h"
 
+#include "engine/camera/camera.h"
 #include "engine/core/engine.h"
 #include "engine/textures/texture_table.h"
 #include "tests/support/test_window.h"
@@ -171,6 +172,22 @@ TEST_F(RenderTarget, DrawingLandsInTheGlCopyOnly) {
     rtt_begin(0);
     EXPECT_EQ(rtt_target, 0);
     EXPECT_EQ(viewport_width, WINDOW_W);
+}
+
+TEST_F(RenderTarget, CamerasMadeWhileDrawingIntoATextureTakeItsShape) {
+    const struct {
+        int w, h;
+        float aspect;
+    } cases[] = {{256, 256, 1.0f}, {256, 128, 2.0f}, {64, 256, 0.25f}};
+    for (const auto &c : cases) {
+        int t = tex_create(c.w, c.h, 0);
+        ASSERT_GT(t, 0);
+        rtt_begin(t);
+        int cam = cam_create(0, 0, 0);
+        ASSERT_GT(cam, 0);
+        EXPECT_FLOAT_EQ(cam_record(cam)->aspect, c.aspect) << c.w << "x" << c.h;
+        rtt_begin(0);
+    }
 }
 
 TEST_F(RenderTarget, EndRebuildsALostGlCopyBeforeCopying) {
