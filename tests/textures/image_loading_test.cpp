@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -21,13 +22,18 @@ const char *temp_folder() {
     static char folder[64] = "";
     if (!folder[0]) {
         strcpy(folder, "/tmp/mok_images_XXXXXX");
-        if (!mkdtemp(folder)) strcpy(folder, "/tmp");
+        if (!mkdtemp(folder)) strcpy(folder, "/tmp"); // then rmdir below fails harmlessly
     }
     return folder;
 }
 
+// Every file handed out, removed with the folder at the end of the run.
+std::vector<std::string> temp_files;
+
 std::string temp_file(const char *name) {
-    return std::string(temp_folder()) + "/" + name;
+    std::string path = std::string(temp_folder()) + "/" + name;
+    temp_files.push_back(path);
+    return path;
 }
 
 void write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
@@ -166,9 +172,15 @@ std::string gradient_jpeg(const char *name, int w, int h) {
     return path;
 }
 
-// Shuts the window at the end, so the exit handler finds the engine closed.
+// Shuts the window at the end, so the exit handler finds the engine closed,
+// and removes the files the tests wrote.
 struct CloseWindow : ::testing::Environment {
-    void TearDown() override { eng_shutdown(); }
+    void TearDown() override {
+        eng_shutdown();
+        for (const std::string &path : temp_files)
+            unlink(path.c_str());
+        rmdir(temp_folder());
+    }
 };
 ::testing::Environment *const close_window = ::testing::AddGlobalTestEnvironment(new CloseWindow);
 
