@@ -84,6 +84,9 @@ int eng_init(int width, int height, int flags) {
         return 0;
     }
     if (!crash_handler_registered && atexit(eng_crash_handler) == 0) crash_handler_registered = 1;
+    // A window needs no scaling, and scaling costs a full framebuffer copy per
+    // swap. The setting is read when SDL starts, so it is made before.
+    if (!(flags & ENG_FULLSCREEN)) setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0) {
         log_text("ERROR: No se pudo inicializar SDL (error: '");
         log_text(SDL_GetError());
@@ -99,10 +102,7 @@ int eng_init(int width, int height, int flags) {
     SDL_WM_SetCaption("Espere, iniciando el entorno...", "Torvex/SDL");
 
     Uint32 video_flags = SDL_OPENGL;
-    if (flags & ENG_FULLSCREEN)
-        video_flags |= SDL_FULLSCREEN;
-    else // a window needs no scaling, and scaling costs a full framebuffer copy per swap
-        setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
+    if (flags & ENG_FULLSCREEN) video_flags |= SDL_FULLSCREEN;
     screen_surface = SDL_SetVideoMode(width, height, mode->bits_per_pixel, video_flags);
     if (!screen_surface) {
         // Latin-1 bytes; the stray 0x81 before the accented letter belongs to the message.
