@@ -108,6 +108,11 @@ struct Game {
             int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(err, 2);
             setenv("SDL_AUDIODRIVER", audio, 1);
+            // In the sanitized build the whole game still runs with its memory
+            // checked, but its exit status must not carry the GL driver's own
+            // small leaks, which the driver unloads before they can be named;
+            // the unit tests check our modules for leaks.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
             std::vector<char *> argv{const_cast<char *>(program.c_str())};
             for (std::string &a : args)
                 argv.push_back(a.data());
