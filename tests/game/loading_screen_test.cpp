@@ -36,7 +36,9 @@ class LoadingScreen : public ::testing::Test {
     }
     static int red_at(int x, int y) {
         Uint8 rgba[4];
-        glReadBuffer(GL_FRONT); // what the swap presented
+        // What the swap presented: Mesa's software renderer presents by copying
+        // the back buffer, which keeps the picture (its front cannot be read).
+        glReadBuffer(GL_BACK);
         test_window_pixel(x, y, rgba);
         return rgba[0];
     }
