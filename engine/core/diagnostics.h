@@ -17,6 +17,7 @@ void log_text(const char *text);
 void log_int(int value);
 // Writes the window size and the GL set-up to the log (called by eng_init).
 void eng_report_gl(void);
-// Logs the message and " (PRESS ENTER)", writes both to standard error too,
-// then waits for one byte of standard input (or its end).
+// Logs the message and " (PRESS ENTER)", writes both to standard error too
+// (unless the sink already did), then waits for one byte of standard input
+// (or its end).
 void eng_fatal_pause(const char *message);

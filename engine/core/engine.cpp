@@ -55,10 +55,6 @@ static_assert(ENG_COLOUR_32 >> 6 == 3 && ENG_COLOUR_16_555 >> 6 == 2 && ENG_COLO
 
 enum { ENG_MIXER_CLOSE_LIMIT = 100 }; // closes tried by eng_shutdown
 
-static void eng_tick_loading(void) {
-    eng_loading_tick();
-}
-
 static void eng_set_attributes(const EngColourMode *mode) {
     if (!mode->set_attributes) return;
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, mode->red);
@@ -77,7 +73,7 @@ static void eng_free_icon(void) {
 }
 
 int eng_init(int width, int height, int flags) {
-    progress_function = eng_tick_loading;
+    progress_function = eng_loading_tick;
     input_clear();
     if (eng_initialised) {
         log_text("ERROR: El sistema Torvex/SDL ya ha sido iniciado.\n");

@@ -169,7 +169,9 @@ int mesh_deform(int handle, int collision_mesh, int up, int down, int left, int 
             int i = col + (m->cols + 1) * r;
             float rx = xs[i] - cx, ry = ys[i] - cy;
             float ex = 0.0f, ey = 0.0f;
-            int upper = ry > 0.0f, side = fabsf(ry)<fabsf(rx), right_half = rx> 0.0f;
+            int upper = ry > 0.0f;
+            int side = fabsf(ry) < fabsf(rx);
+            int right_half = rx > 0.0f;
             if (up) ey += upper ? SQUASH_UP_UPPER : SQUASH_UP_LOWER;
             if (down)
                 ey -= upper ? SQUASH_DOWN_UPPER : (side ? SQUASH_DOWN_SIDE : SQUASH_DOWN_BOTTOM);

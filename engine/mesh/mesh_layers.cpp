@@ -183,8 +183,9 @@ int mesh_load_collision(int handle, const char *file, int tile_w, int tile_h, in
     }
     if (m->collision_width != width || m->collision_height != height || !m->collision_map) {
         // The new map is obtained before the old one goes, so a failure
-        // leaves the mesh as it was.
-        Uint8 *map = (Uint8 *)malloc((size_t)(width * height));
+        // leaves the mesh as it was. Samples no image pixel reaches read as
+        // open water rather than whatever the memory held.
+        Uint8 *map = (Uint8 *)calloc((size_t)(width * height), 1);
         if (!map) {
             SDL_FreeSurface(image);
             return 0;

@@ -1,6 +1,6 @@
 #include "engine/textures/texture_table.h"
 
-#include <string.h>
+#include "engine/textures/image_loading.h"
 
 enum {
     TEX_MAX_SIDE = 4096,
@@ -84,12 +84,7 @@ int tex_create(int width, int height, int flags) {
     float half_w = 0.5f / (float)surface->w;
     float half_h = 0.5f / (float)surface->h;
     record->half_texel = half_w > half_h ? half_w : half_h;
-    if (SDL_LockSurface(surface) == 0) {
-        // Row by row: the pitch may hold padding past width * 4 bytes.
-        for (int y = 0; y < surface->h; y++)
-            memset((Uint8 *)surface->pixels + y * surface->pitch, 0, (size_t)surface->w * 4);
-        SDL_UnlockSurface(surface);
-    }
+    surface_clear(surface); // a surface that will not lock is simply left as SDL made it
     if (slot > tex_high_water) tex_high_water = slot;
     return slot;
 }

@@ -41,7 +41,9 @@ int tex_check(int handle);
 int tex_upload(int handle);   // builds or refreshes the GL copy; 0 on failure
 int tex_reload(int handle);   // same as tex_upload
 int tex_download(int handle); // GL copy into the RAM surface; 0 on failure
-int tex_bind(int handle);     // 0 (untextured drawing) for an invalid handle
+// 0 for a bad handle; outside 1..65535 it also turns texturing off.
+int tex_bind(int handle);
 void tex_unbind(void);
-int tex_release_gl(int handle); // drops the GL copy of a texture that has a RAM surface; 0 otherwise
-void tex_age_all(void);         // the per-frame idle sweep
+int tex_release_gl(
+    int handle);        // drops the GL copy of a texture that has a RAM surface; 0 otherwise
+void tex_age_all(void); // the per-frame idle sweep

@@ -339,6 +339,9 @@ TEST_F(MeshLayers, CollisionMakesAMeshAndSizesTheMapByTiles) {
     EXPECT_EQ(m->collision_width, 192);
     EXPECT_EQ(m->collision_height, 64);
     EXPECT_EQ(m->collision_map[129 + 192 * 63], 129);
+    for (int y = 0; y < 64; y++) // samples no pixel reaches are open water
+        for (int x = 130; x < 192; x++)
+            ASSERT_EQ(m->collision_map[x + 192 * y], 0) << x << "," << y;
     // A different tile size gives the map a new size.
     ASSERT_EQ(mesh_load_collision(h, path.c_str(), 32, 16, 0, 0), h);
     EXPECT_EQ(m->collision_width, 96);
