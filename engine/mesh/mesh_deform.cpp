@@ -1,13 +1,13 @@
 #include "engine/mesh/mesh_deform.h"
 
+#include "engine/mesh/mesh_geometry.h"
 #include "engine/mesh/mesh_table.h"
 
 #include <math.h>
 #include <string.h>
 
 // All constants are per game step (about 30 a second), not per second.
-static const float BOUNDS_START = 999999.875f; // the empty box before any vertex widens it
-static const float STEER_ACCEL = 0.0005f;      // velocity added per held steering key
+static const float STEER_ACCEL = 0.0005f; // velocity added per held steering key
 static const float VELOCITY_DAMPING = 1.0f / 1.03f;
 static const float VELOCITY_LIMIT = 0.00001f; // the body's own speed, before drift
 static const float WALL_PROBE_LIMIT = 0.3f;   // a probe above this brakes its axis
@@ -142,16 +142,10 @@ int mesh_deform(int handle, int collision_mesh, int up, int down, int left, int 
     if (!m || m->layers < 1 || !vx || !vy)
         return 0; // nothing to step: no grid, or nowhere to keep the velocity
     const MeshRecord *c = mesh_record(collision_mesh);
-    int n = (m->cols + 1) * (m->rows + 1);
     float *xs = m->vertex_x, *ys = m->vertex_y; // layer 0 starts each array
 
-    float lx = BOUNDS_START, hx = -BOUNDS_START, ly = BOUNDS_START, hy = -BOUNDS_START;
-    for (int i = 0; i < n; i++) {
-        if (xs[i] < lx) lx = xs[i];
-        if (xs[i] > hx) hx = xs[i];
-        if (ys[i] < ly) ly = ys[i];
-        if (ys[i] > hy) hy = ys[i];
-    }
+    float lx, hx, ly, hy;
+    mesh_extent(handle, &lx, &hx, &ly, &hy);
     float cx = (lx + hx) * 0.5f, cy = (ly + hy) * 0.5f;
     float hw = (hx - lx) * 0.5f, hh = (hy - ly) * 0.5f;
 

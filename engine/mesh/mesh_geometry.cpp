@@ -38,7 +38,7 @@ int mesh_set_rect(int handle, float x0, float y0, float x1, float y1, float z) {
     return mesh_set_quad(handle, x0, y0, z, x1, y0, z, x1, y1, z, x0, y1, z);
 }
 
-int mesh_bounds(int handle, float *min_x, float *max_x, float *min_y, float *max_y) {
+int mesh_extent(int handle, float *min_x, float *max_x, float *min_y, float *max_y) {
     MeshRecord *m = mesh_record(handle);
     if (!m || m->layers < 1) return 0; // a mesh without a grid has nothing to measure
     float lx = BOUNDS_START, hx = -BOUNDS_START, ly = BOUNDS_START, hy = -BOUNDS_START;
@@ -50,6 +50,16 @@ int mesh_bounds(int handle, float *min_x, float *max_x, float *min_y, float *max
         if (y < ly) ly = y;
         if (y > hy) hy = y;
     }
+    *min_x = lx;
+    *max_x = hx;
+    *min_y = ly;
+    *max_y = hy;
+    return 1;
+}
+
+int mesh_bounds(int handle, float *min_x, float *max_x, float *min_y, float *max_y) {
+    float lx, hx, ly, hy;
+    if (!mesh_extent(handle, &lx, &hx, &ly, &hy)) return 0;
     float cx = (lx + hx) * 0.5f, cy = (ly + hy) * 0.5f;
     if (min_x) *min_x = cx - (cx - lx) * BOUNDS_CORE;
     if (max_x) *max_x = cx + (hx - cx) * BOUNDS_CORE;

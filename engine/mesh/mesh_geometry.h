@@ -7,6 +7,8 @@ int mesh_set_quad(int handle, float x0, float y0, float z0, float x1, float y1, 
                   float y2, float z2, float x3, float y3, float z3);
 // The quad of an axis-aligned rectangle at depth z. The handle, or 0.
 int mesh_set_rect(int handle, float x0, float y0, float x1, float y1, float z);
+// The whole layer-0 bounding box. 1, or 0 with the outputs untouched.
+int mesh_extent(int handle, float *min_x, float *max_x, float *min_y, float *max_y);
 // The layer-0 bounding box shrunk to 60 percent about its centre. 1, or 0
 // with the outputs untouched.
 int mesh_bounds(int handle, float *min_x, float *max_x, float *min_y, float *max_y);

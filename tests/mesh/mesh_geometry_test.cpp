@@ -75,6 +75,12 @@ TEST_F(MeshGeometry, BoundsAreTheSixtyPercentCore) {
     EXPECT_FLOAT_EQ(hx, 0.8f);
     EXPECT_FLOAT_EQ(ly, 0.4f);
     EXPECT_FLOAT_EQ(hy, 1.6f);
+    // The whole extent, unshrunk.
+    ASSERT_EQ(mesh_extent(h, &lx, &hx, &ly, &hy), 1);
+    EXPECT_FLOAT_EQ(lx, 0.0f);
+    EXPECT_FLOAT_EQ(hx, 1.0f);
+    EXPECT_FLOAT_EQ(ly, 0.0f);
+    EXPECT_FLOAT_EQ(hy, 2.0f);
 }
 
 TEST_F(MeshGeometry, BoundsReadOnlyLayerZero) {
@@ -98,6 +104,7 @@ TEST_F(MeshGeometry, BoundsFailWithoutALiveGrid) {
         SCOPED_TRACE(h);
         float lx = 7, hx = 7, ly = 7, hy = 7;
         EXPECT_EQ(mesh_bounds(h, &lx, &hx, &ly, &hy), 0);
+        EXPECT_EQ(mesh_extent(h, &lx, &hx, &ly, &hy), 0);
         EXPECT_EQ(lx, 7.0f);
         EXPECT_EQ(hx, 7.0f);
         EXPECT_EQ(ly, 7.0f);
