@@ -147,10 +147,9 @@ void menu_render(void) {
 // outside the range (from an edited file) steps without wrapping unless it
 // crosses an end.
 static int menu_wrap(int value, int delta, int count) {
-    value += delta;
-    if (delta < 0 && value < 1) return count;
-    if (delta > 0 && value > count) return 1;
-    return value;
+    // Compared before stepping: an edited file may hold the int's extremes.
+    if (delta < 0) return value <= 1 ? count : value - 1;
+    return value >= count ? 1 : value + 1;
 }
 
 // Writes the video settings at once; they apply at the next start. A file

@@ -12,6 +12,7 @@
 #include "tests/support/test_window.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
 
 namespace {
@@ -165,6 +166,9 @@ TEST_F(MenuTest, GraphicsPageStepsAndSavesAtOnce) {
         {2, SDLK_RIGHT, 1, 9, 1, 1, "&videomode=1&videoresolution=1&"},
         {1, SDLK_LEFT, -3, 1, 2, 1, "&videomode=2&videoresolution=1&"},
         {1, SDLK_RIGHT, -3, 1, -2, 1, "&videomode=-2&videoresolution=1&"},
+        // The int's extremes step without overflowing.
+        {2, SDLK_RIGHT, 1, INT_MAX, 1, 1, "&videomode=1&videoresolution=1&"},
+        {1, SDLK_LEFT, INT_MIN, 1, 2, 1, "&videomode=2&videoresolution=1&"},
         // "back" takes any Left or Right too: the file is written unchanged.
         {3, SDLK_LEFT, 2, 3, 2, 3, "&videomode=2&videoresolution=3&"},
     };
