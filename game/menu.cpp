@@ -89,14 +89,6 @@ void menu_reset(void) {
     restart_note = 0;
 }
 
-// Consumes one pending release of the key; 1 if there was one.
-static int menu_take_release(int sdl_key) {
-    int index = input_key_index(sdl_key);
-    if (input_released[index] <= 0) return 0;
-    input_released[index] -= 1;
-    return 1;
-}
-
 static int menu_page_items(void) {
     if (menu_page < MENU_PAGE_MAIN || menu_page > MENU_PAGE_GRAPHICS) return 1;
     return menu_item_count[menu_page - 1];
@@ -105,7 +97,7 @@ static int menu_page_items(void) {
 void menu_escape_toggle(void) {
     static const int menu_keys[] = {SDLK_UP,   SDLK_DOWN,  SDLK_RIGHT,
                                     SDLK_LEFT, SDLK_SPACE, SDLK_RETURN};
-    if (!menu_take_release(SDLK_ESCAPE)) return;
+    if (!input_take_release(SDLK_ESCAPE)) return;
     menu_open = !menu_open;
     // Presses made before the menu changed must not act on it.
     for (int key : menu_keys)
@@ -208,20 +200,20 @@ static void menu_change(void) {
 }
 
 int menu_step(void) {
-    if (menu_take_release(SDLK_UP)) {
+    if (input_take_release(SDLK_UP)) {
         menu_cursor -= 1;
         if (menu_cursor < 1) menu_cursor = menu_page_items();
         menu_dirty = 1;
     }
-    if (menu_take_release(SDLK_DOWN)) {
+    if (input_take_release(SDLK_DOWN)) {
         menu_cursor += 1;
         if (menu_cursor > menu_page_items()) menu_cursor = 1;
         menu_dirty = 1;
     }
-    if (menu_take_release(SDLK_SPACE)) menu_select = menu_dirty = 1;
-    if (menu_take_release(SDLK_LEFT)) menu_left = menu_dirty = 1;
-    if (menu_take_release(SDLK_RIGHT)) menu_right = menu_dirty = 1;
-    if (menu_take_release(SDLK_RETURN)) menu_select = menu_dirty = 1;
+    if (input_take_release(SDLK_SPACE)) menu_select = menu_dirty = 1;
+    if (input_take_release(SDLK_LEFT)) menu_left = menu_dirty = 1;
+    if (input_take_release(SDLK_RIGHT)) menu_right = menu_dirty = 1;
+    if (input_take_release(SDLK_RETURN)) menu_select = menu_dirty = 1;
     // Rendering comes before select and change, so their result shows on the
     // next frame.
     if (menu_dirty) menu_render();

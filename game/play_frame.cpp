@@ -163,14 +163,6 @@ void background_grain(int source, int destination) {
     SDL_UnlockSurface(from);
 }
 
-// Consumes one release of the key; 1 if there was one.
-static int play_take_release(int sdl_key) {
-    int index = input_key_index(sdl_key);
-    if (input_released[index] <= 0) return 0;
-    input_released[index] -= 1;
-    return 1;
-}
-
 static void play_draw_overlays(void) {
     float alpha = 0.0f;
     if (menu_open) {
@@ -245,7 +237,7 @@ int play_frame(int, int) {
     if (menu_open && menu_step()) return 1;
 
     for (const PlayToggle &toggle : play_toggles)
-        if (play_take_release(toggle.sdl_key)) *toggle.flag = !*toggle.flag;
+        if (input_take_release(toggle.sdl_key)) *toggle.flag = !*toggle.flag;
 
     rtt_begin(RTT_CLEAR);
     play_follow_camera(player_centre_x, player_centre_y, algae_vel_x, algae_vel_y);

@@ -12,6 +12,13 @@ int input_key_index(int sdl_key) {
     return k < 16 ? 255 - k : k;
 }
 
+int input_take_release(int sdl_key) {
+    int index = input_key_index(sdl_key);
+    if (input_released[index] <= 0) return 0;
+    input_released[index] -= 1;
+    return 1;
+}
+
 void input_clear(void) {
     memset(input_down, 0, sizeof input_down);
     memset(input_released, 0, sizeof input_released);

@@ -17,5 +17,7 @@ extern float input_axis[INPUT_COUNT];   // 1: pointer x, 2: pointer y (window pi
 int input_key_index(int sdl_key);
 // Sets every entry of the three arrays to 0.
 void input_clear(void);
+// Consumes one pending release of the key; 1 if there was one, else 0.
+int input_take_release(int sdl_key);
 // Folds one event into the arrays. Always 0.
 int input_handle_event(const SDL_Event *event);

@@ -77,6 +77,18 @@ TEST_F(InputTest, KeyPressAndReleaseBetweenFrames) {
     EXPECT_EQ(input_released[242], 2);
 }
 
+TEST_F(InputTest, TakingAReleaseConsumesOneAtATime) {
+    SDL_Event up = key_event(SDL_KEYUP, SDLK_RETURN);
+    input_handle_event(&up);
+    input_handle_event(&up);
+    EXPECT_EQ(input_take_release(SDLK_SPACE), 0); // another key's count is its own
+    EXPECT_EQ(input_take_release(SDLK_RETURN), 1);
+    EXPECT_EQ(input_released[242], 1);
+    EXPECT_EQ(input_take_release(SDLK_RETURN), 1);
+    EXPECT_EQ(input_take_release(SDLK_RETURN), 0);
+    EXPECT_EQ(input_released[242], 0);
+}
+
 TEST_F(InputTest, HeldKeyStaysDownWithoutReleases) {
     SDL_Event down = key_event(SDL_KEYDOWN, SDLK_RIGHT);
     input_handle_event(&down);

@@ -306,8 +306,11 @@ TEST_F(PlayFrame, GrainLeavesMismatchedOrMissingImagesAlone) {
         grain_calls = PLAY_GRAIN_PERIOD - 1; // this call is an effective one
         background_grain(c.source, c.destination);
         EXPECT_EQ(grain_calls, 0);
+        // Neither image, whichever role it had, is written.
         SDL_Surface *big = tex_record(large)->surface;
-        EXPECT_EQ(surface_get_pixel(big, 1, 1, 7), 0u);
+        EXPECT_EQ(surface_get_pixel(big, 1, 1, 7), 0u) << c.source << "," << c.destination;
+        EXPECT_EQ(surface_get_pixel(surface, 1, 1, 7), 0xFF646464u)
+            << c.source << "," << c.destination;
     }
 }
 
