@@ -9,7 +9,7 @@
 
 #include <GL/gl.h>
 
-// The logo's rectangle at z = -1.1, half a camera unit in front of the eye.
+// The logo's rectangle at z = -1.1, a tenth of a unit in front of the eye at -1.
 static const float LOGO_HALF_W = 0.0624f;
 static const float LOGO_HALF_H = 0.0468f;
 static const float LOGO_Z = -1.1f;

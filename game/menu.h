@@ -20,7 +20,7 @@ extern int menu_cursor;  // highlighted item of the page, from 1
 extern int menu_select;  // a select action is pending
 extern int menu_left;    // a step-left action is pending
 extern int menu_right;   // a step-right action is pending
-extern int restart_note; // the graphics page shows the restart note; never cleared
+extern int restart_note; // the graphics page shows the restart note; only menu_reset clears it
 
 // Puts the menu back to its start state: open on the main page, to be rendered.
 void menu_reset(void);

@@ -21,7 +21,7 @@
 // Camera: rest depth, how far fast motion pulls it back, look-ahead.
 static const float VIEW_Z_START = -0.3f;
 static const float VIEW_Z_REST = -0.6f;
-static const float VIEW_Z_NEAREST = -0.4f;
+static const float VIEW_Z_FARTHEST = -0.4f;
 static const float FOLLOW_LEAD_STEPS = 20.0f; // the follow point leads by this many steps
 static const float FOLLOW_GAIN = 0.1f;        // share of the gap closed per step
 static const float FOLLOW_SPEED_GAIN = 0.03f;
@@ -96,7 +96,7 @@ void play_follow_camera(float cx, float cy, float vx, float vy) {
     follow_vx = (follow_x - px) * FOLLOW_SPEED_GAIN + follow_vx * (1.0f - FOLLOW_SPEED_GAIN);
     follow_vy = (follow_y - py) * FOLLOW_SPEED_GAIN + follow_vy * (1.0f - FOLLOW_SPEED_GAIN);
     view_z = VIEW_PULL_BACK * (fabsf(follow_vx) + fabsf(follow_vy)) + VIEW_Z_REST;
-    if (view_z > VIEW_Z_NEAREST) view_z = VIEW_Z_NEAREST;
+    if (view_z > VIEW_Z_FARTHEST) view_z = VIEW_Z_FARTHEST;
     view_x = follow_x + follow_vx * VIEW_LOOK_AHEAD;
     view_y = follow_y + follow_vy * VIEW_LOOK_AHEAD;
     float d = view_z + 1.0f;

@@ -6,7 +6,8 @@
 int startup_safe_requested(int argc, char **argv);
 // Reads the settings file (not in safe mode) into video_mode, video_resolution
 // and settings_text, and gives the window to open: 640 by 480 windowed when
-// the file is missing or names no table entry. 1 when the file was read.
+// the file is missing, 640 by 480 when it names no table entry (full screen
+// still when it asks for it). 1 when the file was read.
 int startup_read_settings(int *width, int *height, int *flags);
 // Loads the music and the sound chunks and starts them; failed files stay null.
 void startup_open_sound(void);

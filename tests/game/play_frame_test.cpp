@@ -212,7 +212,7 @@ TEST_F(PlayFrame, CameraFollowsLeadsAndStaysInTheLevel) {
         // One step towards a player at 0.1 moving right at 0.002: the point
         // closes a tenth of the gap to 0.1 + 20 steps of motion.
         {"lead", 0, 0, 0, 0, 0.1f, 0, 0.002f, 0, 0.014f + 0.00042f * 40, 0, 30 * 0.00042f - 0.6f},
-        // Fast motion pulls back, but never nearer than -0.4.
+        // Fast motion pulls back, but never farther than -0.4.
         {"pull back", 0, 0, 0.05f, 0, 0, 0, 0, 0, 0.5f, 0, -0.4f},
     };
     for (const CameraCase &c : cases) {
