@@ -41,15 +41,21 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Both images of a layer; the benchmark cannot go on without them.
+void decode_layer(const Layer &layer, SDL_Surface **colour, SDL_Surface **alpha) {
+    *colour = IMG_Load(layer.colour.c_str());
+    *alpha = IMG_Load(layer.alpha.c_str());
+    if (!*colour || !*alpha) {
+        fprintf(stderr, "cannot decode %s\n", layer.colour.c_str());
+        exit(1);
+    }
+}
+
 double bare_decoding(const std::vector<Layer> &layers) {
     auto start = std::chrono::steady_clock::now();
     for (const Layer &layer : layers) {
-        SDL_Surface *colour = IMG_Load(layer.colour.c_str());
-        SDL_Surface *alpha = IMG_Load(layer.alpha.c_str());
-        if (!colour || !alpha) {
-            fprintf(stderr, "cannot decode %s\n", layer.colour.c_str());
-            exit(1);
-        }
+        SDL_Surface *colour, *alpha;
+        decode_layer(layer, &colour, &alpha);
         SDL_FreeSurface(colour);
         SDL_FreeSurface(alpha);
     }
@@ -69,12 +75,8 @@ double tile_cutting(const std::vector<Layer> &layers, int *tiles) {
     auto start = std::chrono::steady_clock::now();
     *tiles = 0;
     for (const Layer &layer : layers) {
-        SDL_Surface *colour = IMG_Load(layer.colour.c_str());
-        SDL_Surface *alpha = IMG_Load(layer.alpha.c_str());
-        if (!colour || !alpha) {
-            fprintf(stderr, "cannot decode %s\n", layer.colour.c_str());
-            exit(1);
-        }
+        SDL_Surface *colour, *alpha;
+        decode_layer(layer, &colour, &alpha);
         SDL_Rect origin = {0, 0, 0, 0};
         for (int sx = 0; sx < colour->w; sx += TILE)
             for (int sy = 0; sy < colour->h; sy += TILE) {
