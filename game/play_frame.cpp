@@ -136,7 +136,6 @@ void background_grain(int source, int destination) {
     grain_calls += 1;
     if (grain_calls < PLAY_GRAIN_PERIOD) return;
     grain_calls = 0;
-    if (source < 1 || destination < 1) return;
     TexRecord *src = tex_record(source);
     TexRecord *dst = tex_record(destination);
     if (!src || !dst || !src->surface || !dst->surface) return;

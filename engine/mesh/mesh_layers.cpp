@@ -6,7 +6,6 @@
 #include "engine/textures/image_loading.h"
 #include "engine/textures/texture_table.h"
 
-#include <SDL_image.h>
 #include <limits.h>
 #include <stdlib.h>
 
@@ -22,13 +21,6 @@ static int ceil_div(int a, int b) {
 // a live one.
 static int names_live_mesh_or_new(int handle) {
     return handle < 1 || mesh_record(handle);
-}
-
-// Decodes an image file, the type taken from its content; null when it is
-// missing or cannot be decoded.
-static SDL_Surface *decode_image(const char *path) {
-    SDL_RWops *file = path ? SDL_RWFromFile(path, "rb") : NULL;
-    return file ? IMG_Load_RW(file, 1) : NULL; // the decoder closes the file
 }
 
 // A new 1-layer mesh just large enough for an image cut into tiles.
@@ -76,11 +68,11 @@ int mesh_load_layer(int handle, int layer, const char *colour_file, const char *
                     int tile_w, int tile_h, int x0, int y0, Uint32 fallback) {
     if (tile_w < 1 || tile_h < 1 || !names_live_mesh_or_new(handle)) return 0;
     eng_loading_tick();
-    SDL_Surface *colour = decode_image(colour_file);
+    SDL_Surface *colour = surface_load(colour_file);
     eng_loading_tick();
     SDL_Surface *alpha = NULL;
     if (alpha_file) {
-        alpha = decode_image(alpha_file);
+        alpha = surface_load(alpha_file);
         eng_loading_tick();
         if (!alpha) {
             SDL_FreeSurface(colour);
@@ -169,7 +161,7 @@ static void strength_row(const Uint8 *src, int bpp, const Uint8 palette[256], Ui
 int mesh_load_collision(int handle, const char *file, int tile_w, int tile_h, int x0, int y0) {
     if (tile_w < 1 || tile_h < 1 || !names_live_mesh_or_new(handle)) return 0;
     eng_loading_tick();
-    SDL_Surface *image = decode_image(file);
+    SDL_Surface *image = surface_load(file);
     eng_loading_tick();
     if (!image) return 0;
     if (handle < 1) handle = mesh_for_image(image->w, image->h, tile_w, tile_h);

@@ -5,6 +5,7 @@
 #include "engine/textures/texture_table.h"
 
 #include <GL/gl.h>
+#include <string.h>
 
 Uint32 blend_override;
 
@@ -68,12 +69,9 @@ int cam_quad_visible(float x0, float y0, float z0, float x1, float y1, float z1,
     return !(left == 4 || right == 4 || below == 4 || above == 4);
 }
 
-int mesh_draw_tile(int mesh, int layer, int col, int row, const float p0[3], const float p1[3],
-                   const float p2[3], const float p3[3]) {
-    const MeshRecord *m = mesh_record(mesh);
-    if (!m || !p0 || !p1 || !p2 || !p3) return 0;
-    if (layer < 0 || layer >= m->layers || col < 0 || col >= m->cols || row < 0 || row >= m->rows)
-        return 0;
+// Draws one tile of a live mesh whose indices the caller has checked.
+static int draw_tile(const MeshRecord *m, int layer, int col, int row, const float p0[3],
+                     const float p1[3], const float p2[3], const float p3[3]) {
     int base = m->cols * m->rows * layer;
     int self = base + col + m->cols * row;
     Uint32 word = m->tiles[self];
@@ -119,6 +117,15 @@ int mesh_draw_tile(int mesh, int layer, int col, int row, const float p0[3], con
     return 1;
 }
 
+int mesh_draw_tile(int mesh, int layer, int col, int row, const float p0[3], const float p1[3],
+                   const float p2[3], const float p3[3]) {
+    const MeshRecord *m = mesh_record(mesh);
+    if (!m || !p0 || !p1 || !p2 || !p3) return 0;
+    if (layer < 0 || layer >= m->layers || col < 0 || col >= m->cols || row < 0 || row >= m->rows)
+        return 0;
+    return draw_tile(m, layer, col, row, p0, p1, p2, p3);
+}
+
 // Layer selector of the draw calls: -1 for all, else one existing layer.
 static int draws_layer(int selector, int layer) {
     return selector == -1 || selector == layer;
@@ -142,13 +149,16 @@ int mesh_draw(int mesh, int layer) {
     for (int l = 0; l < m->layers; l++) {
         if (!draws_layer(layer, l)) continue;
         for (int col = 0; col < m->cols; col++) {
+            // A tile's top edge is the bottom edge of the tile above it.
+            float v00[3], v10[3], v11[3], v01[3];
+            patch_point(m, col, 0, v00);
+            patch_point(m, col + 1, 0, v10);
             for (int row = 0; row < m->rows; row++) {
-                float v00[3], v10[3], v11[3], v01[3];
-                patch_point(m, col, row, v00);
-                patch_point(m, col + 1, row, v10);
                 patch_point(m, col + 1, row + 1, v11);
                 patch_point(m, col, row + 1, v01);
-                mesh_draw_tile(mesh, l, col, row, v00, v10, v11, v01);
+                draw_tile(m, l, col, row, v00, v10, v11, v01);
+                memcpy(v00, v01, sizeof v00);
+                memcpy(v10, v11, sizeof v10);
             }
         }
     }
@@ -171,7 +181,7 @@ int mesh_draw_deformed(int mesh, int layer) {
                 float v10[3] = {xs[i + 1] + p.x, ys[i + 1] + p.y, p.z};
                 float v11[3] = {xs[i + w + 1] + p.x, ys[i + w + 1] + p.y, p.z};
                 float v01[3] = {xs[i + w] + p.x, ys[i + w] + p.y, p.z};
-                mesh_draw_tile(mesh, l, col, row, v00, v10, v11, v01);
+                draw_tile(m, l, col, row, v00, v10, v11, v01);
             }
         }
     }

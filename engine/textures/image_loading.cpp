@@ -206,11 +206,14 @@ int surface_clear(SDL_Surface *surface) {
 
 // Decodes a file, with a loading tick on either side; null when it cannot be
 // opened or decoded. The type comes from the content, not the name.
+SDL_Surface *surface_load(const char *path) {
+    SDL_RWops *file = path ? SDL_RWFromFile(path, "rb") : nullptr;
+    return file ? IMG_Load_RW(file, 1) : nullptr; // the decoder closes the file
+}
+
 static SDL_Surface *image_decode(const char *path) {
     eng_loading_tick();
-    SDL_Surface *image = nullptr;
-    SDL_RWops *file = path ? SDL_RWFromFile(path, "rb") : nullptr;
-    if (file) image = IMG_Load_RW(file, 1); // the decoder closes the file
+    SDL_Surface *image = surface_load(path);
     eng_loading_tick();
     return image;
 }

@@ -5,10 +5,10 @@
 
 // Composition modes: what a 3-byte source pixel writes.
 enum {
-    COMPOSE_COLOUR = 0,        // colour and alpha
-    COMPOSE_ALPHA_FROM_0 = 1,  // alpha from source byte 0, colour untouched
-    COMPOSE_ALPHA_FROM_1 = 2,  // alpha from source byte 1
-    COMPOSE_ALPHA_FROM_2 = 4,  // alpha from source byte 2
+    COMPOSE_COLOUR = 0,       // colour and alpha
+    COMPOSE_ALPHA_FROM_0 = 1, // alpha from source byte 0, colour untouched
+    COMPOSE_ALPHA_FROM_1 = 2, // alpha from source byte 1
+    COMPOSE_ALPHA_FROM_2 = 4, // alpha from source byte 2
 };
 
 // Loads the image at path (and optionally its alpha image) into texture
@@ -18,6 +18,9 @@ int tex_load(int handle, const char *path, const char *alpha_path, int sx, int s
 // destination point.
 int tex_load_ex(int handle, const char *path, const char *alpha_path, int sx, int sy, int width,
                 int height, int dx, int dy, int flags);
+// Decodes an image file, its type taken from the content; null when it is
+// missing or cannot be decoded.
+SDL_Surface *surface_load(const char *path);
 // Copies src_rect of src to dst at dst_point, clipped to both (a null rect is
 // the whole source, a null point the origin). 0, or -1 when a surface cannot
 // be locked.
