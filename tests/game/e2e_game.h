@@ -1,0 +1,288 @@
+// The real game, end to end: the mok program started from a scratch folder
+// with the asset set the build made, on the test's X display, driven with
+// real key events (xdotool) and judged from screenshots of its window. Every
+// end-to-end test program shares this harness.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+const int START_TIMEOUT_MS = 60000;  // window up and first play frame
+const int WINDOW_TIMEOUT_MS = 30000; // a start that shows no window by then is tried once more
+const int EXIT_TIMEOUT_MS = 10000;
+
+inline std::string build_dir(void) {
+    const char *dir = getenv("MOK_BUILD_DIR");
+    return dir ? dir : ".";
+}
+
+inline std::string shell(const std::string &command) {
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    pclose(pipe);
+    return out;
+}
+
+inline void write_text(const std::string &path, const std::string &content) {
+    FILE *file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    fwrite(content.data(), 1, content.size(), file);
+    fclose(file);
+}
+
+inline std::string read_text(const std::string &path) {
+    std::string content;
+    FILE *file = fopen(path.c_str(), "rb");
+    if (!file) return "<missing>";
+    int c;
+    while ((c = fgetc(file)) != EOF)
+        content += (char)c;
+    fclose(file);
+    return content;
+}
+
+struct Shot {
+    int w = 0, h = 0;
+    std::vector<Uint8> rgb;
+    const Uint8 *at(int x, int y) const { return &rgb[3 * (y * w + x)]; }
+};
+
+// A running game in its own scratch folder.
+struct Game {
+    std::string dir;
+    pid_t pid = -1;
+    std::string window;
+    int status = -1;
+    std::vector<std::string> last_args; // how the game was started, for a second try
+    const char *last_audio = "dummy";
+
+    explicit Game(const char *assets) {
+        char name[] = "/tmp/mok_e2e_XXXXXX";
+        dir = mkdtemp(name) ? name : "/tmp";
+        std::string source = build_dir() + "/mok_datos";
+        if (strcmp(assets, "all") == 0) {
+            symlink(source.c_str(), (dir + "/mok_datos").c_str());
+        } else if (strcmp(assets, "none") != 0) {
+            // Every file but those named (space separated) in assets.
+            mkdir((dir + "/mok_datos").c_str(), 0755);
+            std::string files = shell("ls '" + source + "'");
+            size_t start = 0;
+            while (start < files.size()) {
+                size_t end = files.find('\n', start);
+                std::string file = files.substr(start, end - start);
+                if (!file.empty() && std::string(" ").append(assets).append(" ").find(
+                                         " " + file + " ") == std::string::npos)
+                    symlink((source + "/" + file).c_str(), (dir + "/mok_datos/" + file).c_str());
+                start = end + 1;
+            }
+        }
+    }
+    ~Game() {
+        if (pid > 0 && status < 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        shell("rm -rf '" + dir + "'");
+    }
+
+    void start(std::vector<std::string> args, const char *audio = "dummy") {
+        last_args = args;
+        last_audio = audio;
+        status = -1;
+        std::string program = build_dir() + "/mok";
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(120);
+            int in = open("/dev/null", O_RDONLY); // the fatal pause must never wait
+            dup2(in, 0);
+            int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, 2);
+            setenv("SDL_AUDIODRIVER", audio, 1);
+            // In the sanitized build the whole game still runs with its memory
+            // checked, but its exit status must not carry the GL driver's own
+            // small leaks, which the driver unloads before they can be named;
+            // the unit tests check our modules for leaks.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            std::vector<char *> argv{const_cast<char *>(program.c_str())};
+            for (std::string &a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(121);
+        }
+    }
+
+    // The game's window, once it carries the game's caption. On a shared,
+    // loaded machine a start has been seen to show no window at all (rarely,
+    // not reproduced): the stalled game's threads are printed for whoever
+    // looks into it, and the start is tried once more.
+    bool find_window(void) {
+        for (int attempt = 0; attempt < 2; attempt++) {
+            for (int waited = 0; waited < WINDOW_TIMEOUT_MS; waited += 100) {
+                std::string ids = shell("xdotool search --name '^Mok  ' 2>/dev/null");
+                if (!ids.empty()) {
+                    window = ids.substr(0, ids.find('\n'));
+                    return true;
+                }
+                if (exited(0)) return false;
+                usleep(100000);
+            }
+            fprintf(stderr, "no game window after %d ms; the game's threads:\n%s\n",
+                    WINDOW_TIMEOUT_MS,
+                    shell("gdb -p " + std::to_string(pid) +
+                          " -batch -ex 'thread apply all bt' 2>/dev/null | grep -E '^(#|Thread)'")
+                        .c_str());
+            kill(pid, SIGKILL);
+            exited(EXIT_TIMEOUT_MS);
+            if (attempt == 0) start(last_args, last_audio);
+        }
+        return false;
+    }
+
+    Shot shot(void) {
+        Shot s;
+        std::string file = dir + "/shot.png";
+        shell("import -window " + window + " '" + file + "' 2>/dev/null");
+        SDL_Surface *image = IMG_Load(file.c_str());
+        if (!image) return s;
+        SDL_Surface *rgb = SDL_CreateRGBSurface(SDL_SWSURFACE, image->w, image->h, 24, 0x0000FF,
+                                                0x00FF00, 0xFF0000, 0);
+        SDL_BlitSurface(image, nullptr, rgb, nullptr);
+        s.w = rgb->w;
+        s.h = rgb->h;
+        s.rgb.resize((size_t)s.w * s.h * 3);
+        SDL_LockSurface(rgb);
+        for (int y = 0; y < s.h; y++)
+            memcpy(&s.rgb[(size_t)y * s.w * 3], (Uint8 *)rgb->pixels + y * rgb->pitch,
+                   (size_t)s.w * 3);
+        SDL_UnlockSurface(rgb);
+        SDL_FreeSurface(rgb);
+        SDL_FreeSurface(image);
+        return s;
+    }
+
+    // Waits until the window shows play: neither the white loading screen nor
+    // the black of a window not drawn yet.
+    bool wait_for_play(Shot *out, int settle_ms = 500) {
+        for (int waited = 0; waited < START_TIMEOUT_MS; waited += 250) {
+            Shot s = shot();
+            if (s.w > 0 && share(s, 240, 255) < 0.3 && share(s, 0, 15) < 0.5) {
+                usleep(settle_ms * 1000); // let play frames pass
+                *out = shot();
+                return true;
+            }
+            if (exited(0)) return false;
+            usleep(250000);
+        }
+        return false;
+    }
+
+    // The share of pixels whose three channels all lie in low..high.
+    static double share(const Shot &s, int low, int high) {
+        long n = 0;
+        for (size_t k = 0; k < s.rgb.size(); k += 3) {
+            int lo = std::min({s.rgb[k], s.rgb[k + 1], s.rgb[k + 2]});
+            int hi = std::max({s.rgb[k], s.rgb[k + 1], s.rgb[k + 2]});
+            n += lo >= low && hi <= high;
+        }
+        return (double)n / (s.rgb.size() / 3);
+    }
+
+    void keys(const std::string &sequence) {
+        shell("xdotool windowfocus " + window + " 2>/dev/null; xdotool key --delay 120 " +
+              sequence);
+        usleep(400000); // a few frames for the keys to act
+    }
+
+    void hold(const char *key, int ms) {
+        shell("xdotool windowfocus " + window + " 2>/dev/null; xdotool keydown " + key);
+        usleep(ms * 1000);
+        shell(std::string("xdotool keyup ") + key);
+    }
+
+    bool exited(int timeout_ms) {
+        if (status >= 0) return true;
+        for (int waited = 0;; waited += 50) {
+            int s;
+            if (waitpid(pid, &s, WNOHANG) == pid) {
+                status = s;
+                return true;
+            }
+            if (waited >= timeout_ms) return false;
+            usleep(50000);
+        }
+    }
+
+    int exit_code(void) {
+        if (!exited(EXIT_TIMEOUT_MS)) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    std::string errors(void) { return read_text(dir + "/stderr.txt"); }
+};
+
+inline double mean_brightness(const Shot &s) {
+    double sum = 0;
+    for (Uint8 v : s.rgb)
+        sum += v;
+    return sum / s.rgb.size();
+}
+
+// Pixels in the box whose colour matches the predicate.
+template <typename Match>
+inline int count_pixels(const Shot &s, int x0, int y0, int x1, int y1, Match m) {
+    int n = 0;
+    for (int y = y0; y < y1 && y < s.h; y++)
+        for (int x = x0; x < x1 && x < s.w; x++)
+            n += m(s.at(x, y));
+    return n;
+}
+
+// Mean absolute difference of b against a moved by (dx, dy), over the middle.
+inline double shifted_difference(const Shot &a, const Shot &b, int dx, int dy) {
+    double sum = 0;
+    long n = 0;
+    for (int y = 100; y < a.h - 100; y += 2)
+        for (int x = 100; x < a.w - 100; x += 2) {
+            const Uint8 *p = a.at(x, y), *q = b.at(x + dx, y + dy);
+            sum += abs(p[0] - q[0]) + abs(p[1] - q[1]) + abs(p[2] - q[2]);
+            n++;
+        }
+    return sum / n;
+}
+
+// The menu's items in their normal colour, added onto the darkened view.
+inline bool menu_blue(const Uint8 *p) {
+    return p[2] > 153 && p[0] < 110 && p[1] < 110 && p[2] - p[0] > 76;
+}
+inline bool red_note(const Uint8 *p) {
+    return p[0] > 180 && p[1] < 90 && p[2] < 90;
+}
+
+class GameEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under an X server (xvfb-run)";
+        struct stat info;
+        ASSERT_EQ(stat((build_dir() + "/mok").c_str(), &info), 0) << "build the mok program";
+        ASSERT_EQ(stat((build_dir() + "/mok_datos/logo.jpg").c_str(), &info), 0)
+            << "build the asset set (mok_assets)";
+    }
+};
