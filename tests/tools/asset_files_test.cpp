@@ -173,6 +173,37 @@ TEST(Logos, MenuArtLeavesTheTextRowsDarkAndTheLoadingLogoIsOnWhite) {
         EXPECT_GE(pixel(loading.surface, c % 2 ? 511 : 0, c / 2 ? 511 : 0)[1], 245);
 }
 
+// The desktop icons of an installed game: the glowing cell at every size,
+// square, with a clear ground and a bright membrane round a darker body.
+class Icons : public ::testing::TestWithParam<int> {};
+
+TEST_P(Icons, ShowTheCellWithItsMembraneAtEverySize) {
+    const int n = GetParam();
+    std::string name =
+        "icons/" + std::to_string(n) + "x" + std::to_string(n) + "/apps/net.mokgame.Mok.png";
+    SDL_Surface *icon = IMG_Load(test_build_path(name.c_str()));
+    ASSERT_NE(icon, nullptr) << IMG_GetError();
+    EXPECT_EQ(icon->w, n);
+    EXPECT_EQ(icon->h, n);
+    ASSERT_EQ(icon->format->BytesPerPixel, 4);
+    for (int c = 0; c < 4; c++)
+        EXPECT_EQ(pixel(icon, c % 2 ? n - 1 : 0, c / 2 ? n - 1 : 0)[3], 0) << c;
+    EXPECT_GE(pixel(icon, n / 2, n / 2)[3], 230);
+    // Along the middle row's left half (away from the nucleus), the light as
+    // laid over black: the rim outshines the body, even at 16 pixels.
+    auto light = [&](int x) {
+        const uint8_t *q = pixel(icon, x, n / 2);
+        return (q[0] + q[1] + q[2]) * q[3] / 255;
+    };
+    int rim = 0;
+    for (int x = 0; x < n / 2; x++)
+        rim = std::max(rim, light(x));
+    EXPECT_GE(rim, light(n / 2 - n / 5) + 150);
+    SDL_FreeSurface(icon);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Icons, ::testing::Values(16, 32, 48, 64, 128, 256));
+
 TEST(Background, DarkBlueGreenWaterThatTheGrainCannotWrap) {
     Picture p("mapa1_fondo.jpg");
     ASSERT_NE(p.surface, nullptr);
@@ -431,10 +462,10 @@ std::vector<std::string> listing(const char *folder) {
     return names;
 }
 
-void remove_folder(const char *folder) {
-    for (const std::string &name : listing(folder))
-        unlink((std::string(folder) + "/" + name).c_str());
-    rmdir(folder);
+const int ICON_SIZES[] = {16, 32, 48, 64, 128, 256};
+
+std::string icon_path(const std::string &folder, int n) {
+    return folder + "/" + std::to_string(n) + "x" + std::to_string(n) + "/apps/net.mokgame.Mok.png";
 }
 
 } // namespace
@@ -443,23 +474,38 @@ TEST(AssetMaker, WritesTheSameBytesOnEveryRun) {
     char first[] = "/tmp/mok_assets_a_XXXXXX", second[] = "/tmp/mok_assets_b_XXXXXX";
     ASSERT_NE(mkdtemp(first), nullptr);
     ASSERT_NE(mkdtemp(second), nullptr);
-    ASSERT_EQ(system((std::string(MOK_ASSET_MAKER) + " " + first).c_str()), 0);
-    ASSERT_EQ(system((std::string(MOK_ASSET_MAKER) + " " + second).c_str()), 0);
+    for (const char *folder : {first, second})
+        ASSERT_EQ(
+            system((std::string(MOK_ASSET_MAKER) + " " + folder + "/mok_datos " + folder + "/icons")
+                       .c_str()),
+            0);
+    std::string data_a = std::string(first) + "/mok_datos",
+                data_b = std::string(second) + "/mok_datos";
     std::vector<std::string> expected(MADE, MADE + sizeof MADE / sizeof MADE[0]);
-    EXPECT_EQ(listing(first), expected);
+    EXPECT_EQ(listing(data_a.c_str()), expected);
     for (const char *name : MADE) {
-        std::vector<char> a = contents(std::string(first) + "/" + name);
+        std::vector<char> a = contents(data_a + "/" + name);
         EXPECT_FALSE(a.empty()) << name;
-        EXPECT_TRUE(a == contents(std::string(second) + "/" + name)) << name;
+        EXPECT_TRUE(a == contents(data_b + "/" + name)) << name;
         // The build's own copy came from the same maker.
         EXPECT_TRUE(a == contents(asset(name))) << name;
     }
-    remove_folder(first);
-    remove_folder(second);
+    for (int n : ICON_SIZES) {
+        std::vector<char> a = contents(icon_path(std::string(first) + "/icons", n));
+        EXPECT_FALSE(a.empty()) << n;
+        EXPECT_TRUE(a == contents(icon_path(std::string(second) + "/icons", n))) << n;
+        EXPECT_TRUE(a == contents(icon_path(test_build_path("icons"), n))) << n;
+    }
+    EXPECT_EQ(system((std::string("rm -rf ") + first + " " + second).c_str()), 0);
 }
 
 TEST(AssetMaker, FailsWithoutAWritableFolder) {
-    EXPECT_NE(system((std::string(MOK_ASSET_MAKER) + " /proc/no_such_place 2>/dev/null").c_str()),
-              0);
-    EXPECT_NE(system((std::string(MOK_ASSET_MAKER) + " 2>/dev/null").c_str()), 0);
+    char folder[] = "/tmp/mok_assets_c_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string maker = MOK_ASSET_MAKER, here = folder;
+    for (const std::string &arguments :
+         {" /proc/no_such_place " + here + "/icons", " " + here + "/data /proc/no_such_place",
+          " " + here + "/data", std::string()})
+        EXPECT_NE(system((maker + arguments + " 2>/dev/null").c_str()), 0) << arguments;
+    EXPECT_EQ(system(("rm -rf " + here).c_str()), 0);
 }

@@ -1,6 +1,6 @@
 // The asset maker: writes every picture, sound and level of the game into the
-// folder named on the command line. The same build writes the same bytes on
-// every run.
+// data folder named on the command line, and the desktop icons of an installed
+// game into the icon folder. The same build writes the same bytes on every run.
 #include "tools/asset_maker/level_art.h"
 #include "tools/asset_maker/music.h"
 #include "tools/asset_maker/pictures.h"
@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    if (argc != 3) {
+        fprintf(stderr, "usage: %s <data folder> <icon folder>\n", argv[0]);
         return 2;
     }
     const char *folder = argv[1];
@@ -20,8 +20,9 @@ int main(int argc, char **argv) {
         fprintf(stderr, "asset maker: cannot make folder %s\n", folder);
         return 1;
     }
-    if (!picture_write_all(folder) || !sfx_write_all(folder) || !music_write(folder) ||
-        !level_art_write(folder))
+    // The icons are quick: a bad icon folder fails before the long work.
+    if (!picture_write_icons(argv[2]) || !picture_write_all(folder) || !sfx_write_all(folder) ||
+        !music_write(folder) || !level_art_write(folder))
         return 1;
     return 0;
 }

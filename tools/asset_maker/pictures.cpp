@@ -4,8 +4,10 @@
 #include "tools/asset_maker/noise.h"
 #include "tools/asset_maker/paint.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 constexpr int CELL_SIZE = 128;
@@ -425,6 +427,103 @@ static void paint_loading_logo(std::vector<uint8_t> &rgb) {
             c = paint_lerp(c, ink, paint_smoothstep(1.0f, -1.0f, nucleus));
             paint_store(&rgb[((size_t)py * LOGO_SIZE + px) * 3], c);
         }
+}
+
+// ---- Desktop icons -----------------------------------------------------------
+
+// One sample of the icon as premultiplied R, G, B, A.
+typedef struct IconSample {
+    float r, g, b, a;
+} IconSample;
+
+// Lays colour with coverage a over what lies below.
+static void icon_over(IconSample *s, PaintColour colour, float a) {
+    a = paint_clamp(a, 0.0f, 1.0f);
+    s->r = colour.r * a + s->r * (1.0f - a);
+    s->g = colour.g * a + s->g * (1.0f - a);
+    s->b = colour.b * a + s->b * (1.0f - a);
+    s->a = a + s->a * (1.0f - a);
+}
+
+// The player's cell as the desktop shows it: a teal body with a bright
+// membrane, a nucleus and a glow, on a clear ground. (u, v) run over -1..1
+// with v down; pixel is the width of one icon pixel in those units, so lines
+// never get thinner than about a pixel and the cell stays legible at 16.
+static IconSample icon_sample(float u, float v, float pixel) {
+    static const PaintColour glow = paint_rgb(60, 200, 190), deep = paint_rgb(16, 84, 100),
+                             lining = paint_rgb(44, 160, 164), membrane = paint_rgb(196, 255, 240),
+                             nucleus = paint_rgb(80, 200, 186), white = paint_rgb(255, 255, 255);
+    // Small icons give the glow's room to the body.
+    float radius = paint_mix(0.88f, 0.76f, paint_smoothstep(0.125f, 0.03f, pixel));
+    float r = sqrtf(u * u + v * v), angle = atan2f(v, u);
+    float edge = r - radius * (1.0f + 0.025f * sinf(3.0f * angle + 1.0f));
+    float line = fmaxf(0.055f, 1.0f * pixel);
+    IconSample s = {0.0f, 0.0f, 0.0f, 0.0f};
+    // The glow dies out before the frame, so the corners stay clear.
+    icon_over(&s, glow,
+              0.6f * expf(-fmaxf(edge, 0.0f) / fmaxf(0.08f, pixel)) *
+                  paint_smoothstep(1.0f, 0.92f, r));
+    float inside = paint_smoothstep(0.5f * pixel, -0.5f * pixel, edge);
+    icon_over(&s, paint_lerp(deep, lining, paint_smoothstep(-0.5f, -0.05f, edge)), 0.92f * inside);
+    icon_over(&s, membrane, expf(-(edge / line) * (edge / line)));
+    float nx = u - 0.24f * radius, ny = v + 0.2f * radius;
+    float nucleus_edge = sqrtf(nx * nx + ny * ny) - fmaxf(0.27f * radius, 1.6f * pixel);
+    icon_over(&s, nucleus, paint_smoothstep(0.5f * pixel, -0.5f * pixel, nucleus_edge));
+    icon_over(&s, membrane, 0.9f * expf(-(nucleus_edge / line) * (nucleus_edge / line)));
+    // A soft shine on the upper left, as on a drop of water.
+    float hx = (u + 0.36f * radius) / 0.22f, hy = (v + 0.4f * radius) / 0.13f;
+    icon_over(&s, white, 0.45f * expf(-(hx * hx + hy * hy)) * inside);
+    return s;
+}
+
+// Paints an icon of size by size pixels, each pixel the mean of a grid of
+// samples so the curves are smooth at every size.
+static void paint_icon(Canvas *c) {
+    const int grid = 4;
+    const float pixel = 2.0f / c->width;
+    for (int py = 0; py < c->height; py++)
+        for (int px = 0; px < c->width; px++) {
+            IconSample sum = {0.0f, 0.0f, 0.0f, 0.0f};
+            for (int j = 0; j < grid; j++)
+                for (int i = 0; i < grid; i++) {
+                    float u = ((float)px + ((float)i + 0.5f) / grid) * pixel - 1.0f;
+                    float v = ((float)py + ((float)j + 0.5f) / grid) * pixel - 1.0f;
+                    IconSample s = icon_sample(u, v, pixel);
+                    sum.r += s.r;
+                    sum.g += s.g;
+                    sum.b += s.b;
+                    sum.a += s.a;
+                }
+            float a = sum.a / (grid * grid);
+            float k = sum.a > 0.0f ? 1.0f / sum.a : 0.0f; // back from premultiplied
+            PaintColour colour = {sum.r * k, sum.g * k, sum.b * k};
+            canvas_put(c, px, py, colour, a);
+        }
+}
+
+// Makes folder and the folders above it that are missing.
+static int make_folders(const std::string &folder) {
+    for (size_t at = 1; at <= folder.size(); at++) {
+        if (at < folder.size() && folder[at] != '/') continue;
+        if (mkdir(folder.substr(0, at).c_str(), 0755) != 0 && errno != EEXIST) {
+            fprintf(stderr, "asset maker: cannot make folder %s\n", folder.substr(0, at).c_str());
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int picture_write_icons(const char *folder) {
+    static const int SIZES[] = {16, 32, 48, 64, 128, 256};
+    for (int size : SIZES) {
+        std::string apps =
+            std::string(folder) + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+        if (!make_folders(apps)) return 0;
+        Canvas icon = canvas_make(size, size);
+        paint_icon(&icon);
+        if (!canvas_write_png(&icon, apps.c_str(), PICTURE_ICON_NAME)) return 0;
+    }
+    return 1;
 }
 
 int picture_write_all(const char *folder) {
