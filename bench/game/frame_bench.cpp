@@ -7,6 +7,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
+#include "engine/core/screen.h"
 #include "engine/textures/render_target.h"
 #include "engine/textures/texture_table.h"
 #include "game/cells/cell_simulation.h"

@@ -1,7 +1,7 @@
 // Start-up cost of the level's tiles: three 2048 x 4096 colour images with
 // their alpha images, cut into 64 x 64 tile textures as the mesh layer loader
 // does, timed against bare decoding of the same files in the same run.
-#include "engine/textures/image_loading.h"
+#include "engine/textures/surface.h"
 #include "engine/textures/texture_table.h"
 #include "tests/textures/image_files.h"
 

@@ -1,6 +1,6 @@
 #include "engine/camera/camera.h"
 
-#include "engine/core/engine.h"
+#include "engine/core/screen.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

@@ -1,6 +1,6 @@
 #include "engine/core/diagnostics.h"
 
-#include "engine/core/engine.h"
+#include "engine/core/screen.h"
 
 #include <SDL.h>
 #include <GL/gl.h>

@@ -4,6 +4,7 @@
 #include "engine/core/cursors.h"
 #include "engine/core/diagnostics.h"
 #include "engine/core/input.h"
+#include "engine/core/screen.h"
 #include "engine/textures/texture_table.h"
 
 #include <GL/gl.h>
@@ -14,13 +15,8 @@
 int eng_initialised;
 int audio_opened;
 int crash_handler_registered;
-SDL_Surface *screen_surface;
 SDL_Surface *window_icon;
-int viewport_width = 1024;
-int viewport_height = 768;
-EngCallback loading_callback;
 EngCallback frame_callback;
-void (*progress_function)(void);
 
 // The window icon: a 32x32 8-bit RGBA PNG whose every pixel is white with
 // alpha 0, so the window shows an empty icon instead of the platform's.
@@ -125,9 +121,7 @@ int eng_init(int width, int height, int flags) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glViewport(0, 0, screen_surface->w, screen_surface->h);
-    viewport_width = screen_surface->w;
-    viewport_height = screen_surface->h;
+    screen_set_viewport(screen_surface->w, screen_surface->h);
     if (mode->dither)
         glEnable(GL_DITHER);
     else
@@ -153,22 +147,9 @@ int eng_open_audio(void) {
     return 1;
 }
 
-EngCallback eng_set_loading_callback(EngCallback callback) {
-    loading_callback = callback;
-    return callback;
-}
-
 EngCallback eng_set_frame_callback(EngCallback callback) {
     frame_callback = callback;
     return callback;
-}
-
-void eng_loading_tick(void) {
-    if (loading_callback) loading_callback(0, 0);
-}
-
-void eng_progress_hook(void) {
-    if (progress_function) progress_function();
 }
 
 void eng_run(void) {

@@ -1,6 +1,8 @@
 // Engine lifecycle and frame loop: the window with its OpenGL context, the
-// audio mixer, the loading and frame callbacks, and shutdown.
+// audio mixer, the frame callback, and shutdown.
 #pragma once
+
+#include "engine/core/loading.h"
 
 #include <SDL.h>
 
@@ -12,33 +14,19 @@ enum {
     ENG_COLOUR_32 = 0xC0,     // both bits: 8 bits per channel, 32 bits per pixel
 };
 
-// Callbacks receive two integers that are always 0. The frame callback's
-// result is the loop's stop request; the loading callback's is ignored.
-typedef int (*EngCallback)(int, int);
-
 extern int eng_initialised;          // 1 between a successful eng_init and eng_shutdown
 extern int audio_opened;             // 1 once eng_open_audio succeeded; never cleared
 extern int crash_handler_registered; // eng_crash_handler is registered with atexit
-extern SDL_Surface *screen_surface;  // the window surface (window size); null while closed
 extern SDL_Surface *window_icon;     // the decoded, fully transparent icon; null while closed
-extern int viewport_width;           // current GL viewport in pixels (1024 until eng_init)
-extern int viewport_height;          // (768 until eng_init)
-extern EngCallback loading_callback;
 extern EngCallback frame_callback;
-extern void (*progress_function)(void);
 
 // Starts SDL and opens the OpenGL window. 1 on success, 0 on failure (already
 // initialised, SDL refused, or no video mode).
 int eng_init(int width, int height, int flags);
 // Opens the mixer at 44.1 kHz stereo. 1 on success, 0 on failure.
 int eng_open_audio(void);
-// Install (or clear with null) a callback; returns the callback passed.
-EngCallback eng_set_loading_callback(EngCallback callback);
+// Install (or clear with null) the frame callback; returns the callback passed.
 EngCallback eng_set_frame_callback(EngCallback callback);
-// Redraw the loading screen, if a loading callback is installed.
-void eng_loading_tick(void);
-// Called once per composed image row; runs progress_function if set.
-void eng_progress_hook(void);
 // The frame loop; returns once the frame callback has asked to stop.
 void eng_run(void);
 // Shows the frame drawn so far (the loading screen presents its frames so).

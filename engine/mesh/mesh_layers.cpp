@@ -1,9 +1,10 @@
 #include "engine/mesh/mesh_layers.h"
 
-#include "engine/core/engine.h"
+#include "engine/core/loading.h"
 #include "engine/mesh/mesh_geometry.h"
 #include "engine/mesh/mesh_table.h"
 #include "engine/textures/image_loading.h"
+#include "engine/textures/surface.h"
 #include "engine/textures/texture_table.h"
 
 #include <limits.h>

@@ -2,7 +2,7 @@
 #include "engine/text/ttf_text.h"
 
 #include "engine/core/diagnostics.h"
-#include "engine/textures/image_loading.h"
+#include "engine/textures/surface.h"
 #include "engine/textures/texture_table.h"
 
 TTF_Font *ttf_font = nullptr;

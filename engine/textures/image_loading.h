@@ -1,15 +1,6 @@
-// Image files into textures, and the pixel copy that serves every loader.
+// Image files into textures: decoded, then copied into the texture's RAM
+// surface, optionally followed by a separate alpha image.
 #pragma once
-
-#include <SDL.h>
-
-// Composition modes: what a 3-byte source pixel writes.
-enum {
-    COMPOSE_COLOUR = 0,       // colour and alpha
-    COMPOSE_ALPHA_FROM_0 = 1, // alpha from source byte 0, colour untouched
-    COMPOSE_ALPHA_FROM_1 = 2, // alpha from source byte 1
-    COMPOSE_ALPHA_FROM_2 = 4, // alpha from source byte 2
-};
 
 // Loads the image at path (and optionally its alpha image) into texture
 // handle, or into a new texture for -1. Returns the handle, or 0.
@@ -18,16 +9,3 @@ int tex_load(int handle, const char *path, const char *alpha_path, int sx, int s
 // destination point.
 int tex_load_ex(int handle, const char *path, const char *alpha_path, int sx, int sy, int width,
                 int height, int dx, int dy, int flags);
-// Decodes an image file, its type taken from the content; null when it is
-// missing or cannot be decoded.
-SDL_Surface *surface_load(const char *path);
-// Copies src_rect of src to dst at dst_point, clipped to both (a null rect is
-// the whole source, a null point the origin). 0, or -1 when a surface cannot
-// be locked.
-int surface_compose(SDL_Surface *src, const SDL_Rect *src_rect, SDL_Surface *dst,
-                    const SDL_Rect *dst_point, int mode);
-// The pixel at (x, y) packed as R | G << 8 | B << 16 | A << 24; the default
-// outside the surface, 0 for a missing surface.
-Uint32 surface_get_pixel(SDL_Surface *surface, int x, int y, Uint32 fallback);
-// Sets every pixel byte to 0. 0, or the lock's failure result (-1 for null).
-int surface_clear(SDL_Surface *surface);

@@ -2,7 +2,7 @@
 // of the framebuffer, and that corner is copied into the texture afterwards.
 #include "engine/textures/render_target.h"
 
-#include "engine/core/engine.h"
+#include "engine/core/screen.h"
 #include "engine/textures/texture_table.h"
 
 #include <GL/gl.h>
@@ -12,9 +12,7 @@ int rtt_target = 0;
 // The full-window viewport. Without a window there is nothing to point at.
 static void rtt_window_viewport(void) {
     if (!screen_surface) return;
-    glViewport(0, 0, screen_surface->w, screen_surface->h);
-    viewport_width = screen_surface->w;
-    viewport_height = screen_surface->h;
+    screen_set_viewport(screen_surface->w, screen_surface->h);
 }
 
 // The target's record with its GL copy made, or null when it has none and
@@ -52,9 +50,7 @@ void rtt_begin(int arg) {
     rtt_target = handle;
     GLint width = 0, height = 0;
     rtt_bind_size(texture, &width, &height);
-    glViewport(0, 0, width, height);
-    viewport_width = width;
-    viewport_height = height;
+    screen_set_viewport(width, height);
 }
 
 // The viewport stays as it is; a later rtt_begin(0) returns to the window.

@@ -1,6 +1,6 @@
 #include "engine/textures/texture_table.h"
 
-#include "engine/textures/image_loading.h"
+#include "engine/textures/surface.h"
 
 enum {
     TEX_MAX_SIDE = 4096,

@@ -1,6 +1,7 @@
 #include "engine/camera/camera.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/screen.h"
 #include "tests/support/test_window.h"
 
 #include <GL/gl.h>

@@ -2,6 +2,7 @@
 
 #include "engine/core/diagnostics.h"
 #include "engine/core/input.h"
+#include "engine/core/screen.h"
 #include "engine/textures/texture_table.h"
 #include "tests/support/test_window.h"
 

@@ -1,11 +1,11 @@
 // The in-game menu: its pages, cursor, selections and the video settings it
 // saves, driven through the input arrays as the play frame drives it.
 #include "game/cells/cell_simulation.h"
+#include "engine/textures/surface.h"
 #include "game/game_state.h"
 #include "game/menu.h"
 #include "game/startup.h"
 #include "engine/text/ttf_text.h"
-#include "engine/textures/image_loading.h"
 #include "engine/textures/texture_table.h"
 #include "settings/settings_text.h"
 #include "tests/game/game_test_support.h"

@@ -4,7 +4,7 @@
 #include "engine/mesh/mesh_layers.h"
 #include "engine/mesh/mesh_geometry.h"
 #include "engine/mesh/mesh_table.h"
-#include "engine/textures/image_loading.h"
+#include "engine/textures/surface.h"
 #include "engine/textures/texture_table.h"
 #include "game/cells/cell_simulation.h"
 #include "game/cells/cell_table.h"

@@ -2,7 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/mesh/mesh_table.h"
-#include "engine/textures/image_loading.h"
+#include "engine/textures/surface.h"
 #include "engine/textures/texture_table.h"
 #include "tests/textures/image_files.h"
 

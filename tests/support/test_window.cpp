@@ -1,6 +1,7 @@
 #include "tests/support/test_window.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/screen.h"
 
 #include <GL/gl.h>
 #include <dlfcn.h>
@@ -48,5 +49,9 @@ static const char *joined(const char *variable, const char *relative) {
     return buffer;
 }
 
-const char *test_source_path(const char *relative) { return joined("MOK_SOURCE_DIR", relative); }
-const char *test_build_path(const char *relative) { return joined("MOK_BUILD_DIR", relative); }
+const char *test_source_path(const char *relative) {
+    return joined("MOK_SOURCE_DIR", relative);
+}
+const char *test_build_path(const char *relative) {
+    return joined("MOK_BUILD_DIR", relative);
+}

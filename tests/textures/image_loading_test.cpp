@@ -1,6 +1,7 @@
 #include "engine/textures/image_loading.h"
 
 #include "engine/core/engine.h"
+#include "engine/textures/surface.h"
 #include "engine/textures/texture_table.h"
 #include "tests/support/test_window.h"
 #include "tests/textures/image_files.h"

@@ -2,6 +2,7 @@
 
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
+#include "engine/core/screen.h"
 #include "engine/textures/texture_table.h"
 #include "tests/support/test_window.h"
 

@@ -1,0 +1,27 @@
+// Surfaces as the loaders use them: decoding image files, the pixel copy
+// that converts any source depth into RGBA, pixel reading and clearing.
+#pragma once
+
+#include <SDL.h>
+
+// Composition modes: what a 3-byte source pixel writes.
+enum {
+    COMPOSE_COLOUR = 0,       // colour and alpha
+    COMPOSE_ALPHA_FROM_0 = 1, // alpha from source byte 0, colour untouched
+    COMPOSE_ALPHA_FROM_1 = 2, // alpha from source byte 1
+    COMPOSE_ALPHA_FROM_2 = 4, // alpha from source byte 2
+};
+
+// Decodes an image file, its type taken from the content; null when it is
+// missing or cannot be decoded.
+SDL_Surface *surface_load(const char *path);
+// Copies src_rect of src to dst at dst_point, clipped to both (a null rect is
+// the whole source, a null point the origin). 0, or -1 when a surface cannot
+// be locked.
+int surface_compose(SDL_Surface *src, const SDL_Rect *src_rect, SDL_Surface *dst,
+                    const SDL_Rect *dst_point, int mode);
+// The pixel at (x, y) packed as R | G << 8 | B << 16 | A << 24; the default
+// outside the surface, 0 for a missing surface.
+Uint32 surface_get_pixel(SDL_Surface *surface, int x, int y, Uint32 fallback);
+// Sets every pixel byte to 0. 0, or the lock's failure result (-1 for null).
+int surface_clear(SDL_Surface *surface);
