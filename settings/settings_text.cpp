@@ -1,11 +1,15 @@
 // Bounded string routines and the &key=value& settings text.
 #include "settings/settings_text.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // A zero-filled block of n + 1 bytes; n = 0 gives the empty string, which
 // txt_alloc itself refuses.
@@ -84,6 +88,14 @@ int txt_equal(const char *a, const char *b) {
     return 0;
 }
 
+// The characters from..to - 1 as a new string. A span that begins before the
+// text (a wild cursor) gives null; its length is never computed, so a start
+// near INT_MIN cannot overflow the subtraction.
+static char *txt_span(const char *text, int from, int to) {
+    if (from < 0) return nullptr;
+    return txt_sub(text, from, to - from);
+}
+
 char *txt_next_pair(const char *text, int *start, int *eq, int *end) {
     if (!text || !start || !eq || !end) return nullptr;
     int len = txt_len(text);
@@ -103,9 +115,9 @@ char *txt_next_pair(const char *text, int *start, int *eq, int *end) {
     *eq = txt_find(text, "=", *start);
     if (*eq == -1 || *eq >= *end) {
         *eq = *end - 1;
-        return txt_sub(text, *start, *end - *start);
+        return txt_span(text, *start, *end);
     }
-    return txt_sub(text, *start, *eq - *start);
+    return txt_span(text, *start, *eq);
 }
 
 char *txt_get(const char *text, const char *name) {
@@ -145,29 +157,39 @@ int txt_to_int(const char *s) {
     return (int)(negative ? 0u - v : v);
 }
 
+// Failures leave errno saying why; a file that is not a regular file (a
+// folder, FIFO, device or socket) reads as missing with errno EINVAL.
 char *txt_read_file(const char *path) {
-    FILE *file = fopen(path, "r");
-    if (!file) return nullptr;
-    long size = -1;
-    if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);
-    // A size that cannot be taken, or cannot be held in an int, is refused
-    // rather than wrapped into a short block.
-    if (size < 0 || size > INT_MAX - 2 || fseek(file, 0, SEEK_SET) != 0) {
-        fclose(file);
-        return nullptr;
+    // Opened without blocking: a FIFO without a writer must not stall the game.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    int sane = fstat(fd, &info) == 0;
+    if (sane && (!S_ISREG(info.st_mode) || info.st_size > INT_MAX - 2)) {
+        errno = S_ISREG(info.st_mode) ? EFBIG : EINVAL;
+        sane = 0;
     }
-    char *text = txt_alloc((int)size + 1);
-    if (!text) {
-        fclose(file);
-        return nullptr;
+    // Only the first TXT_MAX characters are ever looked at, so a huge file
+    // costs no more than a small one.
+    int want = 0;
+    if (sane) want = info.st_size < TXT_MAX ? (int)info.st_size : (int)TXT_MAX;
+    char *text = sane ? txt_block(want) : nullptr;
+    int got = 0;
+    while (text && got < want) {
+        ssize_t n = read(fd, text + got, (size_t)(want - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += (int)n;
     }
-    size_t got = fread(text, 1, (size_t)size, file);
-    fclose(file);
-    if (got != (size_t)size) {
+    int saved = errno;
+    close(fd);
+    // A file that delivers less than its size was cut while being read.
+    if (text && got != want) {
         txt_free(text);
-        return nullptr;
+        text = nullptr;
+        saved = EIO;
     }
-    text[size] = 0;
+    errno = saved;
     return text;
 }
 
@@ -175,17 +197,78 @@ char *txt_load_file(const char *path) {
     return txt_read_file(path);
 }
 
+static int txt_write_all(int fd, const char *text, int n) {
+    int done = 0;
+    while (done < n) {
+        ssize_t w = write(fd, text + done, (size_t)(n - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return 0;
+        done += (int)w;
+    }
+    return 1;
+}
+
+// The permissions a new file gets from the process's umask.
+static mode_t txt_new_file_mode(void) {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Makes a rename into the folder of path reach the disk.
+static void txt_sync_folder(char *path) {
+    char *slash = strrchr(path, '/');
+    if (slash == path)
+        slash[1] = 0; // a file in the root folder
+    else if (slash)
+        slash[0] = 0;
+    int dir = open(slash ? path : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    fsync(dir);
+    close(dir);
+}
+
+// The text goes to a temporary file beside the old one, reaches the disk,
+// and is then renamed over it: a full disk, a crash or a kill at any moment
+// leaves either the old file or the new one, never an empty or cut one.
 int txt_write_file(const char *path, const char *text) {
-    FILE *file = fopen(path, "w");
-    if (!file) return 0;
-    if (!text) {
-        fclose(file);
+    if (!path || !text) {
+        errno = EINVAL;
         return 0;
     }
+    // A symbolic link keeps pointing at the file it names; that file is replaced.
+    char *target = realpath(path, nullptr);
+    const char *file = target ? target : path;
+    struct stat info;
+    int exists = lstat(file, &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) {
+        // A folder, a device or a dangling link is not ours to replace.
+        free(target);
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return 0;
+    }
+    size_t file_len = strlen(file);
+    char *temp = (char *)malloc(file_len + 8);
+    if (!temp) {
+        free(target);
+        errno = ENOMEM;
+        return 0;
+    }
+    memcpy(temp, file, file_len);
+    memcpy(temp + file_len, ".XXXXXX", 8);
     int n = txt_len(text);
-    size_t written = fwrite(text, 1, (size_t)n, file);
-    // Buffered characters reach the disk only at fclose, so its failure
-    // (a full disk) is a failed write too.
-    int closed = fclose(file) == 0;
-    return written == (size_t)n && closed ? n : 0;
+    int fd = mkostemp(temp, O_CLOEXEC);
+    int ok = fd >= 0;
+    if (ok) ok = fchmod(fd, exists ? info.st_mode & 07777 : txt_new_file_mode()) == 0;
+    if (ok) ok = txt_write_all(fd, text, n);
+    if (ok) ok = fsync(fd) == 0;
+    if (fd >= 0 && close(fd) != 0) ok = 0;
+    if (ok) ok = rename(temp, file) == 0;
+    int saved = errno;
+    if (fd >= 0 && !ok) unlink(temp);
+    if (ok) txt_sync_folder(temp);
+    free(temp);
+    free(target);
+    errno = saved;
+    return ok ? n : 0;
 }

@@ -7,10 +7,10 @@ enum {
     TXT_MAX = 256,
 };
 
-int txt_len(const char *s);    // characters before the terminator, at most TXT_MAX
-char *txt_alloc(int n);        // n + 1 zero bytes; null if n < 1 or out of memory
-void txt_free(char *s);        // null is ignored
-char *txt_dup(const char *s);  // copy of at most TXT_MAX characters
+int txt_len(const char *s);   // characters before the terminator, at most TXT_MAX
+char *txt_alloc(int n);       // n + 1 zero bytes; null if n < 1 or out of memory
+void txt_free(char *s);       // null is ignored
+char *txt_dup(const char *s); // copy of at most TXT_MAX characters
 // Index of the first match beginning at or after start, or -1.
 int txt_find(const char *s, const char *pattern, int start);
 // Up to count characters from start, or null.
@@ -24,7 +24,12 @@ char *txt_next_pair(const char *text, int *start, int *eq, int *end);
 char *txt_get(const char *text, const char *name);
 // The integer at the start of the string; 0 for null.
 int txt_to_int(const char *s);
-char *txt_read_file(const char *path); // whole file, or null
+// The file's first TXT_MAX characters (all that is ever looked at), or null
+// with errno set: also for anything but a regular file, which is opened
+// without blocking and read as missing (errno EINVAL).
+char *txt_read_file(const char *path);
 char *txt_load_file(const char *path); // same as txt_read_file
-// Writes at most TXT_MAX characters; their count, or 0 on failure.
+// Writes at most TXT_MAX characters into a temporary file beside path and
+// renames it over path, so the old file survives any failure. Their count,
+// or 0 with errno set (EISDIR or EINVAL when path is not a regular file).
 int txt_write_file(const char *path, const char *text);

@@ -7,6 +7,10 @@
 #include <stdlib.h>
 #include <string.h>
 #include <string>
+#include <errno.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -231,11 +235,24 @@ TEST(SettingsCursor, NullArgumentsChangeNothingAndWildCursorsEndTheWalk) {
         EXPECT_EQ(txt_next_pair("a=1&b=2", &start, &eq, &end), nullptr) << wild;
         EXPECT_EQ(end, -1) << wild;
     }
-    // A cursor far before the text yields no key and reads nothing outside it.
-    start = eq = 0;
-    end = -50;
-    Owned key(txt_next_pair("a=1&b=2", &start, &eq, &end));
-    EXPECT_EQ(key.s, nullptr);
+    // A cursor far before the text yields no key and reads nothing outside it,
+    // down to the int's lowest values, whose distances to the text overflow
+    // an int; the walk then goes on from the segment's end.
+    const int wild_starts[] = {-50, -2, INT_MIN + 2, INT_MIN + 1, INT_MIN};
+    const char *texts[] = {"a=1&b=2", "ab&b=2", "a=1", "abc"};
+    for (int wild : wild_starts)
+        for (const char *text : texts) {
+            start = eq = 0;
+            end = wild;
+            Owned key(txt_next_pair(text, &start, &eq, &end));
+            EXPECT_EQ(key.s, nullptr) << wild << " " << text;
+            EXPECT_EQ(end, txt_find(text, "&", 0) >= 0 ? txt_find(text, "&", 0) : txt_len(text))
+                << wild << " " << text;
+            Owned next(txt_next_pair(text, &start, &eq, &end));
+            if (end != -1) {
+                EXPECT_STREQ(next.s, "b") << wild << " " << text;
+            }
+        }
 }
 
 // ---- txt_get
@@ -334,14 +351,71 @@ TEST(SettingsFile, WritingIsBoundedAndFailuresGiveZero) {
     EXPECT_EQ(txt_write_file(file.path, long_text.c_str()), TXT_MAX);
     EXPECT_EQ(read_bytes(file.path), std::string(TXT_MAX, 'w'));
 
+    // No text leaves the old file as it was.
     EXPECT_EQ(txt_write_file(file.path, nullptr), 0);
-    EXPECT_EQ(read_bytes(file.path), std::string()); // opened, hence emptied
+    EXPECT_EQ(read_bytes(file.path), std::string(TXT_MAX, 'w'));
 
     EXPECT_EQ(txt_write_file("/nonexistent-folder/mok.ini", "&a=1&"), 0);
-    // The device accepts the open and the buffered write but fails at close.
-    if (access("/dev/full", W_OK) == 0) {
-        EXPECT_EQ(txt_write_file("/dev/full", "&videomode=2&"), 0);
+    // A device is never replaced, nor written.
+    EXPECT_EQ(txt_write_file("/dev/full", "&videomode=2&"), 0);
+    struct stat info;
+    ASSERT_EQ(stat("/dev/full", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+// A folder of its own for each test, removed with everything in it.
+struct TempFolder {
+    char path[64];
+    TempFolder() {
+        strcpy(path, "/tmp/mok_settings_XXXXXX");
+        if (!mkdtemp(path)) path[0] = 0;
     }
+    ~TempFolder() {
+        std::string command = std::string("rm -rf '") + path + "'";
+        if (system(command.c_str()) != 0) perror("rm");
+    }
+    std::string file(const char *name) const { return std::string(path) + "/" + name; }
+};
+
+TEST(SettingsFile, AWriteKilledAtAnyMomentLeavesTheOldTextOrTheNew) {
+    TempFolder folder;
+    std::string path = folder.file("mok.ini");
+    const std::string texts[2] = {"&videomode=1&videoresolution=1&",
+                                  "&videomode=2&videoresolution=5&" + std::string(200, 'x')};
+    ASSERT_GT(txt_write_file(path.c_str(), texts[0].c_str()), 0);
+    for (int round = 0; round < 20; round++) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            for (int k = 0;; k++)
+                txt_write_file(path.c_str(), texts[k % 2 == 0].c_str());
+        }
+        usleep(2000 + 1500 * round); // different moments of the write
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        std::string now = read_bytes(path.c_str());
+        EXPECT_TRUE(now == texts[0] || now == texts[1]) << "round " << round << ": " << now;
+    }
+}
+
+TEST(SettingsFile, ReplacesTheTargetOfALinkAndKeepsThePermissions) {
+    TempFolder folder;
+    std::string real = folder.file("real.ini"), link = folder.file("mok.ini");
+    write_bytes(real.c_str(), "old", 3);
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    ASSERT_EQ(symlink("real.ini", link.c_str()), 0);
+    EXPECT_EQ(txt_write_file(link.c_str(), "&videomode=2&"), 13);
+    EXPECT_EQ(read_bytes(real.c_str()), "&videomode=2&");
+    struct stat info;
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    // A dangling link is left alone.
+    std::string dangling = folder.file("dangling.ini");
+    ASSERT_EQ(symlink("nowhere/x.ini", dangling.c_str()), 0);
+    EXPECT_EQ(txt_write_file(dangling.c_str(), "&a=1&"), 0);
+    ASSERT_EQ(lstat(dangling.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 TEST(SettingsFile, OddFilesReadAsStatedWithoutOverrunning) {
@@ -368,9 +442,11 @@ TEST(SettingsFile, OddFilesReadAsStatedWithoutOverrunning) {
     Owned b_key(txt_get(b.s, "v"));
     EXPECT_EQ(b_key.s, nullptr);
 
+    // Only the characters a reader looks at are read.
     Owned l(txt_read_file(long_file.path));
     ASSERT_NE(l.s, nullptr);
-    EXPECT_EQ(strlen(l.s), long_text.size());
+    EXPECT_EQ(strlen(l.s), (size_t)TXT_MAX);
+    EXPECT_EQ(std::string(l.s), long_text.substr(0, TXT_MAX));
     Owned l_key(txt_get(l.s, "videomode"));
     EXPECT_EQ(l_key.s, nullptr);
 
@@ -385,7 +461,17 @@ TEST(SettingsFile, OddFilesReadAsStatedWithoutOverrunning) {
 TEST(SettingsFile, UnreadableFilesGiveNull) {
     EXPECT_EQ(txt_read_file("/nonexistent-folder/mok.ini"), nullptr);
     EXPECT_EQ(txt_load_file("/nonexistent-folder/mok.ini"), nullptr);
-    EXPECT_EQ(txt_read_file("/tmp"), nullptr); // a folder opens but does not read
+    // Anything but a regular file reads as missing, without blocking.
+    TempFolder folder;
+    std::string fifo = folder.file("fifo.ini"), link = folder.file("zero.ini");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", link.c_str()), 0);
+    const char *odd[] = {"/tmp", fifo.c_str(), link.c_str(), "/dev/null"};
+    for (const char *path : odd) {
+        errno = 0;
+        EXPECT_EQ(txt_read_file(path), nullptr) << path;
+        EXPECT_EQ(errno, EINVAL) << path;
+    }
 
     // A sparse file too large for an int is refused without a huge block.
     TempPath huge;
@@ -395,5 +481,17 @@ TEST(SettingsFile, UnreadableFilesGiveNull) {
     fclose(f);
     if (sized) {
         EXPECT_EQ(txt_read_file(huge.path), nullptr);
+    }
+    // Below that size a sparse file reads its first characters only.
+    f = fopen(huge.path, "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("&videomode=2&", f);
+    sized = ftruncate(fileno(f), (2LL << 30) - 16) == 0;
+    fclose(f);
+    if (sized) {
+        Owned head(txt_read_file(huge.path));
+        ASSERT_NE(head.s, nullptr);
+        EXPECT_EQ(memcmp(head.s, "&videomode=2&", 13), 0);
+        EXPECT_EQ(head.s[TXT_MAX], 0);
     }
 }
