@@ -1,25 +1,15 @@
 // The game's globals: the objects start-up makes once and play uses until
-// exit, the video settings with their labels, and the view toggles.
+// exit, and the view toggles. The settings live in game/settings.h.
 #pragma once
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 enum {
-    GAME_CELL_PICTURES = 5,   // celula0.png .. celula4.png
-    GAME_RESOLUTIONS = 5,     // videoresolution 1..5
-    GAME_VIDEO_MODES = 2,     // videomode 1 windowed, 2 full screen
-    GAME_DEFAULT_WIDTH = 640, // the window when the settings name no table entry
-    GAME_DEFAULT_HEIGHT = 480,
+    GAME_CELL_PICTURES = 5, // celula0.png .. celula4.png
 };
 
-// Start-up and settings.
-extern int safe_mode;          // the command line asked for safe mode
-extern int video_mode;         // 1 windowed, 2 full screen; any value an edited file holds
-extern int video_resolution;   // 1..5 into the resolution table; any value an edited file holds
-extern char *settings_text;    // last loaded or written settings text (txt_ heap block), or null
-extern const char *mode_label; // shown by the graphics page
-extern const char *resolution_label;
+extern int safe_mode; // the command line asked for safe mode
 
 // Sound (all null in safe mode or without audio).
 extern Mix_Music *music;
@@ -50,10 +40,3 @@ extern int grain_burst;
 
 extern Uint32 frame_time; // clock at the last drawn frame, loading screen or play
 extern int menu_open;     // the in-game menu is shown; play starts with it open
-
-// Window size of a videoresolution value. 1 for a table entry, 0 (and 640 by
-// 480) for anything else.
-int game_resolution_size(int resolution, int *width, int *height);
-// Sets mode_label and resolution_label from video_mode and video_resolution;
-// a value outside its table leaves its label as it is.
-void game_update_labels(void);

@@ -4,15 +4,15 @@
 #include "engine/text/ttf_text.h"
 #include "game/cells/cell_simulation.h"
 #include "game/game_state.h"
-#include "settings/settings_text.h"
+#include "game/settings.h"
 
 #include <stdio.h>
 
 enum {
-    MENU_SETTINGS_CAPACITY = 1024, // characters of the settings text buffer
     MENU_SMALL_FONT = 18,
     MENU_LARGE_FONT = 24,
-    MENU_RENDER_MODE = 3, // solid rendering
+    MENU_RENDER_MODE = 3,       // solid rendering
+    MENU_REASON_CAPACITY = 200, // characters of the line saying why a save failed
 };
 
 typedef struct MenuColour {
@@ -66,6 +66,13 @@ static const MenuNote menu_help[] = {
 static const MenuNote menu_restart[] = {
     {"(the changes will be applied", 80, 420, {1.0f, 0.0f, 0.0f}},
     {"when the program is restarted)", 70, 450, {1.0f, 0.2f, 0.2f}},
+};
+
+// In place of the restart note while the last change could not be saved,
+// in the small font; the reason follows on the second line.
+static const MenuNote menu_unsaved[] = {
+    {"(the change could not be saved:", 100, 420, {1.0f, 0.0f, 0.0f}},
+    {0, 100, 445, {1.0f, 0.6f, 0.2f}},
 };
 
 static const MenuNote menu_version = {"0.1", 375, 260, {1.0f, 1.0f, 0.8f}};
@@ -129,7 +136,17 @@ void menu_render(void) {
         for (const MenuNote &note : menu_help)
             menu_draw_note(&note);
     }
-    if (menu_page == MENU_PAGE_GRAPHICS && restart_note) {
+    const char *unsaved = settings_save_error();
+    if (menu_page == MENU_PAGE_GRAPHICS && unsaved) {
+        // The note would promise what the file does not hold.
+        ttf_open(MENU_FONT_FILE, MENU_SMALL_FONT);
+        menu_draw_note(&menu_unsaved[0]);
+        char closed[MENU_REASON_CAPACITY];
+        snprintf(closed, sizeof closed, "%s)", unsaved);
+        MenuNote reason = menu_unsaved[1];
+        reason.text = closed;
+        menu_draw_note(&reason);
+    } else if (menu_page == MENU_PAGE_GRAPHICS && restart_note) {
         for (const MenuNote &note : menu_restart)
             menu_draw_note(&note);
     }
@@ -142,18 +159,6 @@ static int menu_wrap(int value, int delta, int count) {
     // Compared before stepping: an edited file may hold the int's extremes.
     if (delta < 0) return value <= 1 ? count : value - 1;
     return value >= count ? 1 : value + 1;
-}
-
-// Writes the video settings at once; they apply at the next start. A file
-// that cannot be written changes nothing in the menu.
-static void menu_save_settings(void) {
-    char *text = txt_alloc(MENU_SETTINGS_CAPACITY);
-    if (text)
-        snprintf(text, MENU_SETTINGS_CAPACITY + 1, "&videomode=%d&videoresolution=%d&", video_mode,
-                 video_resolution);
-    txt_free(settings_text);
-    settings_text = text;
-    txt_write_file(GAME_SETTINGS_FILE, settings_text);
 }
 
 static void menu_choose(void) {
@@ -184,17 +189,17 @@ static void menu_choose(void) {
 
 static void menu_change(void) {
     if (menu_page == MENU_PAGE_GRAPHICS && menu_cursor == 1) {
-        if (menu_left) video_mode = menu_wrap(video_mode, -1, GAME_VIDEO_MODES);
-        if (menu_right) video_mode = menu_wrap(video_mode, 1, GAME_VIDEO_MODES);
+        if (menu_left) video_mode = menu_wrap(video_mode, -1, SETTINGS_VIDEO_MODES);
+        if (menu_right) video_mode = menu_wrap(video_mode, 1, SETTINGS_VIDEO_MODES);
     }
     if (menu_page == MENU_PAGE_GRAPHICS && menu_cursor == 2) {
-        if (menu_left) video_resolution = menu_wrap(video_resolution, -1, GAME_RESOLUTIONS);
-        if (menu_right) video_resolution = menu_wrap(video_resolution, 1, GAME_RESOLUTIONS);
+        if (menu_left) video_resolution = menu_wrap(video_resolution, -1, SETTINGS_RESOLUTIONS);
+        if (menu_right) video_resolution = menu_wrap(video_resolution, 1, SETTINGS_RESOLUTIONS);
     }
     menu_left = 0;
     menu_right = 0;
-    game_update_labels();
-    menu_save_settings();
+    settings_update_labels();
+    settings_save();
     menu_dirty = 1;
     restart_note = 1;
 }

@@ -9,8 +9,6 @@ enum {
     MENU_TEXT_SIZE = 512, // sides of the text canvas, pixels
 };
 
-// The settings file, in the working directory.
-inline constexpr const char *GAME_SETTINGS_FILE = "mok.ini";
 // The menu's font, opened at two sizes as it renders.
 inline constexpr const char *MENU_FONT_FILE = "mok_datos/mok.ttf";
 

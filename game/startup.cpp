@@ -14,9 +14,11 @@
 #include "game/menu.h"
 #include "game/notice.h"
 #include "game/play_frame.h"
+#include "game/settings.h"
 #include "settings/settings_text.h"
 
 #include <SDL_mixer.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
@@ -92,30 +94,6 @@ int startup_safe_requested(int argc, char **argv) {
     return found;
 }
 
-// The integer value of a key of the settings text; 0 when it is missing.
-static int startup_setting(const char *text, const char *key) {
-    char *value = txt_get(text, key);
-    int result = txt_to_int(value);
-    txt_free(value);
-    return result;
-}
-
-int startup_read_settings(int *width, int *height, int *flags) {
-    *width = GAME_DEFAULT_WIDTH;
-    *height = GAME_DEFAULT_HEIGHT;
-    *flags = 0;
-    if (safe_mode) return 0;
-    char *text = txt_load_file(GAME_SETTINGS_FILE);
-    if (!text) return 0;
-    txt_free(settings_text);
-    settings_text = text;
-    video_mode = startup_setting(text, "videomode");
-    video_resolution = startup_setting(text, "videoresolution");
-    game_resolution_size(video_resolution, width, height);
-    if (video_mode == 2) *flags = ENG_FULLSCREEN;
-    return 1;
-}
-
 void startup_open_sound(void) {
     music = Mix_LoadMUS(MUSIC_FILE);
     Mix_FadeInMusic(music, -1, MUSIC_FADE_MS);
@@ -184,8 +162,6 @@ void startup_load_world(void) {
 
 int startup_begin(int argc, char **argv) {
     srand((unsigned)time(0));
-    mode_label = "Windowed";
-    resolution_label = "640 x 480";
     safe_mode = startup_safe_requested(argc, argv);
     if (safe_mode) notice_show(NOTICE_CAPTION, SAFE_MODE_NOTICE);
 
@@ -195,16 +171,14 @@ int startup_begin(int argc, char **argv) {
     show_shadows = grain_each_frame = grain_burst = 0;
     tex_clamp = 0;
     layer_texture_flags = 0; // level tiles filter linearly
-    video_mode = video_resolution = 1;
 
     int width, height, flags;
-    startup_read_settings(&width, &height, &flags);
+    settings_load(&width, &height, &flags);
     if (!eng_init(width, height, flags)) {
         fprintf(stderr, "mok: could not open a %dx%d OpenGL window: %s\n", width, height,
                 SDL_GetError());
         return 0;
     }
-    game_update_labels();
     if (!safe_mode) eng_open_audio();
     SDL_WM_SetCaption(WINDOW_TITLE, ICON_TITLE);
     if (!safe_mode) startup_open_sound();
@@ -213,6 +187,9 @@ int startup_begin(int argc, char **argv) {
 }
 
 int game_main(int argc, char **argv) {
+    // A write past the file-size limit then fails (and is told) instead of
+    // ending the game.
+    signal(SIGXFSZ, SIG_IGN);
     if (!startup_begin(argc, argv)) return 1;
     startup_load_world();
     play_reset();

@@ -4,11 +4,6 @@
 
 // 1 when an argument after the program name contains "safe" (case-sensitive).
 int startup_safe_requested(int argc, char **argv);
-// Reads the settings file (not in safe mode) into video_mode, video_resolution
-// and settings_text, and gives the window to open: 640 by 480 windowed when
-// the file is missing, 640 by 480 when it names no table entry (full screen
-// still when it asks for it). 1 when the file was read.
-int startup_read_settings(int *width, int *height, int *flags);
 // Loads the music and the sound chunks and starts them; failed files stay null.
 void startup_open_sound(void);
 // Creates the 114 cells of the level in birth order. The number created.

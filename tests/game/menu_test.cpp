@@ -4,7 +4,7 @@
 #include "engine/textures/surface.h"
 #include "game/game_state.h"
 #include "game/menu.h"
-#include "game/startup.h"
+#include "game/settings.h"
 #include "engine/text/ttf_text.h"
 #include "engine/textures/texture_table.h"
 #include "settings/settings_text.h"
@@ -178,13 +178,13 @@ TEST_F(MenuTest, GraphicsPageStepsAndSavesAtOnce) {
         menu_cursor = c.cursor;
         video_mode = c.mode;
         video_resolution = c.resolution;
-        game_update_labels();
+        settings_update_labels();
         const char *old_resolution_label = resolution_label;
         release_key(c.key);
         EXPECT_EQ(menu_step(), 0);
         EXPECT_EQ(video_mode, c.new_mode) << c.file;
         EXPECT_EQ(video_resolution, c.new_resolution) << c.file;
-        EXPECT_EQ(read_file(GAME_SETTINGS_FILE), c.file);
+        EXPECT_EQ(read_file(settings_path()), c.file);
         ASSERT_NE(settings_text, nullptr);
         EXPECT_STREQ(settings_text, c.file);
         EXPECT_EQ(restart_note, 1);
@@ -210,27 +210,35 @@ TEST_F(MenuTest, LabelsFollowTheNewValues) {
 TEST_F(MenuTest, LeftOnTheMainPageRewritesTheFileUnchanged) {
     video_mode = 2;
     video_resolution = 3;
-    write_file(GAME_SETTINGS_FILE, "&videomode=1&videoresolution=1&");
+    write_file(settings_path(), "&videomode=1&videoresolution=1&");
     release_key(SDLK_LEFT);
     menu_step();
     EXPECT_EQ(menu_cursor, 1);
     EXPECT_EQ(video_mode, 2);
     EXPECT_EQ(video_resolution, 3);
-    EXPECT_EQ(read_file(GAME_SETTINGS_FILE), "&videomode=2&videoresolution=3&");
+    EXPECT_EQ(read_file(settings_path()), "&videomode=2&videoresolution=3&");
     EXPECT_EQ(restart_note, 1);
 }
 
 TEST_F(MenuTest, UnwritableSettingsFileChangesTheValuesAnyway) {
-    ASSERT_EQ(mkdir(GAME_SETTINGS_FILE, 0755), 0); // a folder where the file should be
+    ASSERT_EQ(mkdir(settings_path(), 0755), 0); // a folder where the file should be
     menu_page = MENU_PAGE_GRAPHICS;
     release_key(SDLK_RIGHT);
     EXPECT_EQ(menu_step(), 0);
     EXPECT_EQ(video_mode, 2);
     EXPECT_STREQ(mode_label, "Fullscreen");
     EXPECT_EQ(restart_note, 1);
+    ASSERT_NE(settings_save_error(), nullptr);
+    EXPECT_STREQ(settings_save_error(), "the settings file is a folder");
     struct stat info;
-    ASSERT_EQ(stat(GAME_SETTINGS_FILE, &info), 0);
+    ASSERT_EQ(stat(settings_path(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
+    // The next save that works clears the failure.
+    rmdir(settings_path());
+    release_key(SDLK_RIGHT);
+    menu_step();
+    EXPECT_EQ(settings_save_error(), nullptr);
+    EXPECT_EQ(read_file(settings_path()), "&videomode=1&videoresolution=1&");
 }
 
 struct RoundTripCase {
@@ -262,7 +270,7 @@ TEST_F(MenuTest, SavedSettingsAreWhatTheNextStartReads) {
         safe_mode = 0;
         video_mode = video_resolution = 0;
         int width = 0, height = 0, flags = -1;
-        EXPECT_EQ(startup_read_settings(&width, &height, &flags), 1);
+        EXPECT_EQ(settings_load(&width, &height, &flags), 1);
         EXPECT_EQ(video_mode, c.mode);
         EXPECT_EQ(video_resolution, c.resolution);
         EXPECT_EQ(width, c.width);
@@ -330,6 +338,26 @@ TEST_F(MenuRenderTest, GraphicsPageShowsTheRestartNoteOnceSet) {
     restart_note = 1;
     menu_render();
     EXPECT_GT(count_colour(80, 420, 300, 30, 255, 0, 0), 20);
+    EXPECT_GT(count_colour(70, 450, 320, 30, 255, 51, 51), 20);
+}
+
+TEST_F(MenuRenderTest, AFailedSaveIsToldInPlaceOfTheRestartNote) {
+    ASSERT_EQ(mkdir(settings_path(), 0755), 0); // the file cannot be written
+    menu_page = MENU_PAGE_GRAPHICS;
+    release_key(SDLK_RIGHT);
+    menu_step();
+    menu_render();
+    EXPECT_EQ(restart_note, 1);
+    // The two lines in the small font, the reason in the lighter red; no
+    // promise of the restart note.
+    EXPECT_GT(count_colour(100, 420, 300, 25, 255, 0, 0), 20);
+    EXPECT_GT(count_colour(100, 445, 300, 25, 255, 153, 51), 20);
+    EXPECT_EQ(count_colour(0, 440, 512, 72, 255, 51, 51), 0);
+    rmdir(settings_path());
+    release_key(SDLK_RIGHT);
+    menu_step();
+    menu_render();
+    EXPECT_EQ(count_colour(0, 415, 512, 97, 255, 153, 51), 0);
     EXPECT_GT(count_colour(70, 450, 320, 30, 255, 51, 51), 20);
 }
 

@@ -1,5 +1,5 @@
-// Start-up: the safe-mode argument, the settings file in all its states, the
-// level's cells, and a start with files missing.
+// Start-up: the safe-mode argument, the level's cells, and a start with files
+// missing.
 #include "engine/core/engine.h"
 #include "engine/mesh/mesh_table.h"
 #include "engine/textures/texture_table.h"
@@ -7,9 +7,7 @@
 #include "game/cell_placement.h"
 #include "game/cells/cell_table.h"
 #include "game/game_state.h"
-#include "game/menu.h"
 #include "game/startup.h"
-#include "settings/settings_text.h"
 #include "tests/game/game_test_support.h"
 #include "tests/support/test_window.h"
 
@@ -37,99 +35,6 @@ TEST(StartupSafeMode, AnyArgumentContainingSafeCaseSensitive) {
             argv.push_back(const_cast<char *>(a));
         EXPECT_EQ(startup_safe_requested((int)argv.size(), argv.data()), c.safe) << argv.back();
     }
-}
-
-struct SettingsCase {
-    const char *name;
-    int write; // 0: no file
-    std::string content;
-    int read;             // the file counted as read
-    int mode, resolution; // values after reading
-    int width, height, fullscreen;
-    const char *mode_text, *resolution_text; // labels after the update
-};
-
-class StartupSettings : public ::testing::TestWithParam<SettingsCase> {
-  protected:
-    ScratchDir dir;
-};
-
-TEST_P(StartupSettings, GiveTheWindowAndLabels) {
-    const SettingsCase &c = GetParam();
-    if (c.write) write_file(GAME_SETTINGS_FILE, c.content);
-    safe_mode = 0;
-    video_mode = video_resolution = 1;
-    mode_label = "Windowed";
-    resolution_label = "640 x 480";
-    txt_free(settings_text);
-    settings_text = 0;
-    int width = 0, height = 0, flags = -1;
-    EXPECT_EQ(startup_read_settings(&width, &height, &flags), c.read);
-    game_update_labels();
-    EXPECT_EQ(video_mode, c.mode);
-    EXPECT_EQ(video_resolution, c.resolution);
-    EXPECT_EQ(width, c.width);
-    EXPECT_EQ(height, c.height);
-    EXPECT_EQ(flags, c.fullscreen ? ENG_FULLSCREEN : 0);
-    EXPECT_STREQ(mode_label, c.mode_text);
-    EXPECT_STREQ(resolution_label, c.resolution_text);
-    EXPECT_EQ(settings_text != nullptr, c.read != 0);
-}
-
-std::string long_text() {
-    std::string text = "&videomode=2&videoresolution=3&";
-    while (text.size() < 10240)
-        text += "lorem ipsum dolor sit amet, ";
-    return text;
-}
-
-std::string binary_text() {
-    std::string text;
-    for (int k = 0; k < 4096; k++)
-        text += (char)((k * 37 + 11) & 0xFF);
-    return text;
-}
-
-const SettingsCase settings_cases[] = {
-    {"missing", 0, "", 0, 1, 1, 640, 480, 0, "Windowed", "640 x 480"},
-    {"empty", 1, "", 1, 0, 0, 640, 480, 0, "Windowed", "640 x 480"},
-    {"fullscreen_1024", 1, "&videomode=2&videoresolution=3&", 1, 2, 3, 1024, 768, 1, "Fullscreen",
-     "1024 x 768"},
-    {"windowed_800", 1, "videomode=1&videoresolution=2", 1, 1, 2, 800, 600, 0, "Windowed",
-     "800 x 600"},
-    {"largest", 1, "&videomode=1&videoresolution=5&", 1, 1, 5, 1280, 1024, 0, "Windowed",
-     "1280 x 1024"},
-    {"resolution_only", 1, "&videoresolution=9&", 1, 0, 9, 640, 480, 0, "Windowed", "640 x 480"},
-    {"negative", 1, "&videomode=-2&videoresolution=-3&", 1, -2, -3, 640, 480, 0, "Windowed",
-     "640 x 480"},
-    // Digits past 32 bits wrap; whatever they give, no table entry means 640 by 480.
-    {"huge", 1, "&videomode=2&videoresolution=99999999999999&", 1, 2, 276447231, 640, 480, 1,
-     "Fullscreen", "640 x 480"},
-    {"damaged", 1, "&videomode=&videoresolution=3x&&==&", 1, 0, 3, 1024, 768, 0, "Windowed",
-     "1024 x 768"},
-    {"long", 1, long_text(), 1, 2, 3, 1024, 768, 1, "Fullscreen", "1024 x 768"},
-    {"binary", 1, binary_text(), 1, 0, 0, 640, 480, 0, "Windowed", "640 x 480"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Files, StartupSettings, ::testing::ValuesIn(settings_cases),
-                         [](const auto &info) { return std::string(info.param.name); });
-
-TEST(StartupSafeMode, IgnoresTheSettingsFile) {
-    ScratchDir dir;
-    write_file(GAME_SETTINGS_FILE, "&videomode=2&videoresolution=5&");
-    safe_mode = 1;
-    video_mode = video_resolution = 1;
-    txt_free(settings_text);
-    settings_text = 0;
-    int width = 0, height = 0, flags = -1;
-    EXPECT_EQ(startup_read_settings(&width, &height, &flags), 0);
-    EXPECT_EQ(width, 640);
-    EXPECT_EQ(height, 480);
-    EXPECT_EQ(flags, 0);
-    EXPECT_EQ(video_mode, 1);
-    EXPECT_EQ(video_resolution, 1);
-    EXPECT_EQ(settings_text, nullptr);
-    safe_mode = 0;
 }
 
 class StartupWorld : public ::testing::Test {
