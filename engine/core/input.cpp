@@ -7,14 +7,24 @@ int input_released[INPUT_COUNT];
 float input_axis[INPUT_COUNT];
 
 int input_key_index(int sdl_key) {
-    int k = sdl_key & 0xFF;
-    // Indices below 16 belong to the quit request and the mouse buttons.
-    return k < 16 ? 255 - k : k;
+    if (sdl_key < 0 || sdl_key >= SDLK_LAST) return INPUT_NONE;
+    // The arrows keep the low indices the game has always read them at.
+    if (sdl_key >= SDLK_UP && sdl_key <= SDLK_LEFT) return sdl_key & 0xFF;
+    // Indices below 16 belong to the quit request and the mouse buttons, so
+    // the keys with codes below 16 are mirrored to the top of the byte.
+    if (sdl_key < 16) return 255 - sdl_key;
+    // A key whose code is an arrow's index (Pause) or a mirrored key's index
+    // (the international keys 240..255) moves up by 256, so it never acts as
+    // that key. Every other key, keypad, function and modifier keys included,
+    // has its code as its index.
+    int arrow_index = sdl_key >= (SDLK_UP & 0xFF) && sdl_key <= (SDLK_LEFT & 0xFF);
+    if (arrow_index || (sdl_key >= 240 && sdl_key < 256)) return sdl_key + 256;
+    return sdl_key;
 }
 
 int input_take_release(int sdl_key) {
     int index = input_key_index(sdl_key);
-    if (input_released[index] <= 0) return 0;
+    if (index == INPUT_NONE || input_released[index] <= 0) return 0;
     input_released[index] -= 1;
     return 1;
 }
@@ -25,11 +35,20 @@ void input_clear(void) {
     memset(input_axis, 0, sizeof input_axis);
 }
 
+// A button's low four bits; a button number that folds onto the quit
+// request's index has none.
+static int input_button_index(int button) {
+    int index = button & 15;
+    return index == INPUT_QUIT ? INPUT_NONE : index;
+}
+
 static void input_press(int index) {
+    if (index == INPUT_NONE) return;
     input_down[index] = 1;
 }
 
 static void input_release(int index) {
+    if (index == INPUT_NONE) return;
     input_released[index] += 1;
     input_down[index] = 0;
 }
@@ -44,10 +63,10 @@ int input_handle_event(const SDL_Event *event) {
         input_release(input_key_index(event->key.keysym.sym));
         break;
     case SDL_MOUSEBUTTONDOWN:
-        input_press(event->button.button & 15);
+        input_press(input_button_index(event->button.button));
         break;
     case SDL_MOUSEBUTTONUP:
-        input_release(event->button.button & 15);
+        input_release(input_button_index(event->button.button));
         break;
     case SDL_QUIT:
         // The close request counts like a release and then stays held.

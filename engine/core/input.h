@@ -5,15 +5,24 @@
 #include <SDL.h>
 
 enum {
-    INPUT_COUNT = 512, // entries per array; events reach only 0..255
-    INPUT_QUIT = 0,    // index of the window's close request
+    INPUT_COUNT = 512,       // entries per array
+    INPUT_QUIT = 0,          // index of the window's close request
+    INPUT_NONE = -1,         // an input with no index of its own: ignored
+    INPUT_EXTRA_FIRST = 323, // indices 323..495 are reached by no key or button:
+    INPUT_EXTRA_LAST = 495,  // inputs other than keys take theirs from here
 };
+// Keys take 16..322 and, moved up by 256, 496..511.
+static_assert((int)SDLK_LAST == (int)INPUT_EXTRA_FIRST && 255 + 256 == INPUT_COUNT - 1,
+              "the extra inputs lie between the key codes and the moved keys");
 
 extern int input_down[INPUT_COUNT];     // 1 while held
 extern int input_released[INPUT_COUNT]; // releases not yet consumed by the game
 extern float input_axis[INPUT_COUNT];   // 1: pointer x, 2: pointer y (window pixels)
 
-// Input index of an SDL key code: its low 8 bits, mirrored to 255 - k below 16.
+// Input index of an SDL key code: the code itself, mirrored to 255 - code below
+// 16; the arrows at 17..20 (their low 8 bits); codes 17..20 (Pause) and the
+// international keys 240..255 at their code + 256. No two keys share an index.
+// INPUT_NONE for a code outside SDL's key range.
 int input_key_index(int sdl_key);
 // Sets every entry of the three arrays to 0.
 void input_clear(void);

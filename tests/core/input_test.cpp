@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 namespace {
 
 SDL_Event key_event(Uint8 type, int key) {
@@ -47,19 +50,52 @@ TEST(InputKeyIndex, MapsKeyCodesToIndices) {
         {SDLK_DOWN, 18},
         {SDLK_RIGHT, 19},
         {SDLK_LEFT, 20},
-        {SDLK_PAGEUP, 24},
-        {SDLK_PAGEDOWN, 25},
-        {SDLK_KP0, 255},
-        {SDLK_KP5, 250},
-        {SDLK_KP_ENTER, 240},
-        {SDLK_F1, 26},
-        {SDLK_RSHIFT, 47},
+        {SDLK_PAGEUP, 280},
+        {SDLK_PAGEDOWN, 281},
+        {SDLK_KP0, 256},
+        {SDLK_KP5, 261},
+        {SDLK_KP_ENTER, 271},
+        {SDLK_F1, 282},
+        {SDLK_RSHIFT, 303},
+        {SDLK_PAUSE, 275},
+        {SDLK_WORLD_82, 498},
         {0, 255},
         {15, 240},
         {16, 16},
+        {-1, INPUT_NONE},
+        {SDLK_LAST, INPUT_NONE},
     };
     for (const auto &c : cases)
         EXPECT_EQ(input_key_index(c.key), c.index) << "key " << c.key;
+}
+
+// Every key the game reads, at the index it has always been read at.
+const struct {
+    int key;
+    int index;
+} game_keys[] = {
+    {SDLK_UP, 17},     {SDLK_DOWN, 18},  {SDLK_RIGHT, 19},   {SDLK_LEFT, 20},
+    {SDLK_ESCAPE, 27}, {SDLK_SPACE, 32}, {SDLK_RETURN, 242}, {SDLK_1, 49},
+    {SDLK_2, 50},      {SDLK_3, 51},     {SDLK_4, 52},       {SDLK_9, 57},
+};
+
+TEST(InputKeyIndex, NoKeyActsAsAnotherKey) {
+    // Which key lands on each index, over every key code SDL has.
+    std::map<int, std::vector<int>> keys_at;
+    for (int key = 0; key < SDLK_LAST; key++) {
+        int index = input_key_index(key);
+        ASSERT_GE(index, 16) << "key " << key << " lands on the quit request or a mouse button";
+        ASSERT_LT(index, INPUT_COUNT) << "key " << key;
+        ASSERT_TRUE(index < INPUT_EXTRA_FIRST || index > INPUT_EXTRA_LAST) << "key " << key;
+        keys_at[index].push_back(key);
+    }
+    for (const auto &k : game_keys) {
+        EXPECT_EQ(input_key_index(k.key), k.index) << "key " << k.key;
+        EXPECT_EQ(keys_at[k.index], std::vector<int>{k.key}) << "keys at index " << k.index;
+    }
+    // No two keys share any index at all.
+    for (const auto &[index, keys] : keys_at)
+        EXPECT_EQ(keys.size(), 1u) << "index " << index;
 }
 
 TEST_F(InputTest, KeyPressAndReleaseBetweenFrames) {
@@ -97,11 +133,21 @@ TEST_F(InputTest, HeldKeyStaysDownWithoutReleases) {
     EXPECT_EQ(input_released[19], 0);
 }
 
-TEST_F(InputTest, KeypadFiveReportsAtTwoHundredFifty) {
-    SDL_Event down = key_event(SDL_KEYDOWN, SDLK_KP5);
-    input_handle_event(&down);
-    EXPECT_EQ(input_down[250], 1);
-    EXPECT_EQ(input_down[5], 0);
+TEST_F(InputTest, KeysAboveTheByteKeepTheirOwnIndex) {
+    // Keys whose low bits are those of Escape, Space, Return and a digit.
+    const int keys[] = {SDLK_F2, SDLK_F7, SDLK_KP_MINUS, SDLK_LALT, SDLK_KP5};
+    for (int key : keys) {
+        SDL_Event down = key_event(SDL_KEYDOWN, key);
+        SDL_Event up = key_event(SDL_KEYUP, key);
+        input_handle_event(&down);
+        EXPECT_EQ(input_down[key], 1) << "key " << key;
+        input_handle_event(&up);
+        EXPECT_EQ(input_released[key], 1) << "key " << key;
+    }
+    for (const auto &k : game_keys) {
+        EXPECT_EQ(input_down[k.index], 0) << "index " << k.index;
+        EXPECT_EQ(input_released[k.index], 0) << "index " << k.index;
+    }
 }
 
 TEST_F(InputTest, MouseButtonsUseTheirNumbers) {
@@ -120,6 +166,15 @@ TEST_F(InputTest, MouseButtonsUseTheirNumbers) {
         EXPECT_EQ(input_down[c.index], 0) << "button " << c.button;
         EXPECT_EQ(input_released[c.index], 1) << "button " << c.button;
     }
+}
+
+TEST_F(InputTest, AButtonFoldingOntoTheQuitRequestIsIgnored) {
+    SDL_Event down = button_event(SDL_MOUSEBUTTONDOWN, 16);
+    SDL_Event up = button_event(SDL_MOUSEBUTTONUP, 16);
+    input_handle_event(&down);
+    input_handle_event(&up);
+    EXPECT_EQ(input_down[INPUT_QUIT], 0);
+    EXPECT_EQ(input_released[INPUT_QUIT], 0);
 }
 
 TEST_F(InputTest, WheelNotchCountsOneRelease) {
