@@ -1,12 +1,11 @@
 // The files the build's asset maker wrote into mok_datos: each decodes with
 // the decoders the game uses, at the sizes the game expects, with the looks
-// the game's drawing needs; the sounds are short or loop without a click; and
-// the maker writes the same bytes on every run.
+// the game's drawing needs; and the maker writes the same bytes on every run.
+// The sounds have tests of their own.
 #include "tests/support/test_window.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <SDL_mixer.h>
 #include <SDL_ttf.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -258,140 +257,6 @@ TEST(LevelLayers, RockMatchesTheWallsAndTheColourLayerIsMostlyClear) {
     ASSERT_GT(water, 100000);
     EXPECT_LT((double)coloured / water, 0.5);
     EXPECT_GT((double)coloured / water, 0.01);
-}
-
-// ---- Sounds -----------------------------------------------------------------
-
-namespace {
-
-class Mixer : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
-        ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024), 0) << Mix_GetError();
-    }
-    static void TearDownTestSuite() {
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-};
-
-// A decoded sound as the mixer holds it: 16-bit stereo at 44.1 kHz.
-struct Sound {
-    Mix_Chunk *chunk;
-    explicit Sound(const char *name) : chunk(Mix_LoadWAV(asset(name).c_str())) {}
-    ~Sound() { Mix_FreeChunk(chunk); }
-    long frames() const { return (long)chunk->alen / 4; }
-    const int16_t *samples() const { return (const int16_t *)chunk->abuf; }
-    double seconds() const { return (double)frames() / 44100.0; }
-};
-
-// How much larger the jump from the last frame back to the first is than the
-// largest jump between neighbouring frames elsewhere (1 in 2000 excepted):
-// above 1 the loop clicks.
-double seam_ratio(const int16_t *s, long frames) {
-    std::vector<int> steps;
-    for (long i = 1; i < frames; i++)
-        for (int c = 0; c < 2; c++)
-            steps.push_back(abs(s[i * 2 + c] - s[(i - 1) * 2 + c]));
-    std::sort(steps.begin(), steps.end());
-    double typical = std::max(steps[steps.size() - steps.size() / 2000 - 1], 1);
-    int seam = std::max(abs(s[0] - s[(frames - 1) * 2]), abs(s[1] - s[(frames - 1) * 2 + 1]));
-    return seam / typical;
-}
-
-// Sign changes per second of the left channel: a rough measure of pitch.
-double crossings_per_second(const Sound &sound) {
-    long crossings = 0;
-    for (long i = 1; i < sound.frames(); i++)
-        crossings += (sound.samples()[i * 2] >= 0) != (sound.samples()[(i - 1) * 2] >= 0);
-    return crossings / sound.seconds();
-}
-
-int peak(const Sound &sound) {
-    int largest = 0;
-    for (long i = 0; i < sound.frames() * 2; i++)
-        largest = std::max(largest, abs((int)sound.samples()[i]));
-    return largest;
-}
-
-} // namespace
-
-TEST(SeamRatio, TellsAWholeCycleLoopFromABrokenOne) {
-    struct Case {
-        double cycles;
-        bool clicks;
-    } cases[] = {{50.0, false}, {50.25, true}, {49.75, true}, {50.1, true}};
-    for (const Case &c : cases) {
-        const long frames = 44100;
-        std::vector<int16_t> s((size_t)frames * 2);
-        for (long i = 0; i < frames; i++)
-            s[(size_t)i * 2] = s[(size_t)i * 2 + 1] =
-                (int16_t)(12000.0 * sin(6.283185307 * c.cycles * i / frames));
-        EXPECT_EQ(seam_ratio(s.data(), frames) > 1.0, c.clicks) << c.cycles;
-    }
-}
-
-struct EffectCase {
-    const char *name;
-};
-static const EffectCase EFFECTS[] = {{"sonido_fusion1.ogg"},
-                                     {"sonido_fusion2.ogg"},
-                                     {"sonido_fusion3.ogg"},
-                                     {"sonido_fragmentacion.ogg"}};
-
-class Effects : public Mixer, public ::testing::WithParamInterface<EffectCase> {};
-
-TEST_P(Effects, AreShortAndAudible) {
-    Sound sound(GetParam().name);
-    ASSERT_NE(sound.chunk, nullptr) << Mix_GetError();
-    EXPECT_GT(sound.seconds(), 0.2);
-    EXPECT_LT(sound.seconds(), 1.0);
-    EXPECT_GT(peak(sound), 8000);
-    EXPECT_LT(peak(sound), 32767); // no clipping
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, Effects, ::testing::ValuesIn(EFFECTS),
-                         [](const ::testing::TestParamInfo<EffectCase> &info) {
-                             std::string name = info.param.name;
-                             return name.substr(0, name.find('.'));
-                         });
-
-TEST_F(Mixer, TheThreeMergesHaveDifferentPitches) {
-    Sound one("sonido_fusion1.ogg"), two("sonido_fusion2.ogg"), three("sonido_fusion3.ogg");
-    ASSERT_TRUE(one.chunk && two.chunk && three.chunk);
-    double p1 = crossings_per_second(one), p2 = crossings_per_second(two),
-           p3 = crossings_per_second(three);
-    EXPECT_LT(p2 * 1.15, p1);
-    EXPECT_LT(p1 * 1.15, p3);
-}
-
-struct LoopCase {
-    const char *name;
-    double min_seconds;
-};
-static const LoopCase LOOPS[] = {{"sonido_ambiente2.ogg", 4.0}, {"musica.ogg", 60.0}};
-
-class Loops : public Mixer, public ::testing::WithParamInterface<LoopCase> {};
-
-TEST_P(Loops, LoopWithoutAClick) {
-    Sound sound(GetParam().name);
-    ASSERT_NE(sound.chunk, nullptr) << Mix_GetError();
-    EXPECT_GE(sound.seconds(), GetParam().min_seconds);
-    EXPECT_GT(peak(sound), 6000);
-    EXPECT_LE(seam_ratio(sound.samples(), sound.frames()), 1.0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, Loops, ::testing::ValuesIn(LOOPS),
-                         [](const ::testing::TestParamInfo<LoopCase> &info) {
-                             std::string name = info.param.name;
-                             return name.substr(0, name.find('.'));
-                         });
-
-TEST_F(Mixer, MusicLoadsAsAStream) {
-    Mix_Music *music = Mix_LoadMUS(asset("musica.ogg").c_str());
-    EXPECT_NE(music, nullptr) << Mix_GetError();
-    Mix_FreeMusic(music);
 }
 
 // ---- Font -------------------------------------------------------------------

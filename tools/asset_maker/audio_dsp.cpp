@@ -18,6 +18,102 @@ float dsp_filter(DspFilter *f, float in, float tuning, float q, float *bandpass)
     return f->low;
 }
 
+// A section with the given coefficients (a0 = 1) and nothing in it yet.
+static DspBiquad biquad(double b0, double b1, double b2, double a1, double a2) {
+    DspBiquad f = {b0, b1, b2, a1, a2, 0.0, 0.0, 0.0, 0.0};
+    return f;
+}
+
+DspBiquad dsp_highpass_section(float hz, float q) {
+    double w = 2.0 * M_PI * hz / AUDIO_RATE, alpha = sin(w) / (2.0 * q), c = cos(w);
+    double a0 = 1.0 + alpha;
+    return biquad((1.0 + c) / 2.0 / a0, -(1.0 + c) / a0, (1.0 + c) / 2.0 / a0, -2.0 * c / a0,
+                  (1.0 - alpha) / a0);
+}
+
+float dsp_biquad(DspBiquad *f, float in) {
+    double out = f->b0 * in + f->b1 * f->x1 + f->b2 * f->x2 - f->a1 * f->y1 - f->a2 * f->y2;
+    f->x2 = f->x1;
+    f->x1 = in;
+    f->y2 = f->y1;
+    f->y1 = out;
+    return (float)out;
+}
+
+void dsp_highpass(float *buffer, long frames, float hz, int loop) {
+    // Two sections with the Butterworth qualities of the fourth order.
+    DspBiquad sections[2][2];
+    for (int c = 0; c < 2; c++) {
+        sections[c][0] = dsp_highpass_section(hz, 0.5411961f);
+        sections[c][1] = dsp_highpass_section(hz, 1.3065630f);
+    }
+    std::vector<float> kept((size_t)frames * 2);
+    for (int pass = loop ? 0 : 1; pass < 2; pass++)
+        for (long i = 0; i < frames * 2; i++) {
+            DspBiquad *f = sections[i & 1];
+            kept[(size_t)i] = dsp_biquad(&f[1], dsp_biquad(&f[0], buffer[i]));
+        }
+    for (long i = 0; i < frames * 2; i++)
+        buffer[i] = kept[(size_t)i];
+}
+
+// The two sections of the K weighting loudness meters use, designed for our
+// rate: a shelf that lifts the treble by 4 dB, as the head does, and a
+// highpass that discounts what lies under 40 Hz.
+static void k_weighting(DspBiquad *shelf, DspBiquad *highpass) {
+    double k = tan(M_PI * 1681.974450955533 / AUDIO_RATE), q = 0.7071752369554196;
+    double vh = pow(10.0, 3.999843853973347 / 20.0), vb = pow(vh, 0.4996667741545416);
+    double a0 = 1.0 + k / q + k * k;
+    *shelf = biquad((vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0,
+                    (vh - vb * k / q + k * k) / a0, 2.0 * (k * k - 1.0) / a0,
+                    (1.0 - k / q + k * k) / a0);
+    k = tan(M_PI * 38.13547087602444 / AUDIO_RATE);
+    q = 0.5003270373238773;
+    a0 = 1.0 + k / q + k * k;
+    *highpass = biquad(1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0);
+}
+
+float dsp_loudness(const float *buffer, long frames, long window) {
+    if (frames <= 0 || window <= 0) return DSP_SILENCE;
+    // Running sum of the weighted energy of both channels, frame by frame.
+    std::vector<double> sum((size_t)frames + 1, 0.0);
+    DspBiquad shelf[2], highpass[2];
+    for (int c = 0; c < 2; c++)
+        k_weighting(&shelf[c], &highpass[c]);
+    for (long i = 0; i < frames; i++) {
+        double energy = 0.0;
+        for (int c = 0; c < 2; c++) {
+            double w = dsp_biquad(&highpass[c], dsp_biquad(&shelf[c], buffer[i * 2 + c]));
+            energy += w * w;
+        }
+        sum[(size_t)i + 1] = sum[(size_t)i] + energy;
+    }
+    double loudest = 0.0;
+    long step = window / 4 > 0 ? window / 4 : 1;
+    for (long first = 0;; first += step) {
+        long last = first + window < frames ? first + window : frames;
+        loudest = fmax(loudest, sum[(size_t)last] - sum[(size_t)first]);
+        if (last == frames) break;
+    }
+    if (loudest <= 0.0) return DSP_SILENCE;
+    return (float)(-0.691 + 10.0 * log10(loudest / (double)window));
+}
+
+void dsp_normalise_loudness(float *buffer, long frames, long window, float lufs) {
+    float now = dsp_loudness(buffer, frames, window);
+    if (now <= DSP_SILENCE) return;
+    float scale = powf(10.0f, (lufs - now) / 20.0f);
+    for (long i = 0; i < frames * 2; i++)
+        buffer[i] *= scale;
+}
+
+float dsp_peak(const float *buffer, long frames) {
+    float largest = 0.0f;
+    for (long i = 0; i < frames * 2; i++)
+        largest = fmaxf(largest, fabsf(buffer[i]));
+    return largest;
+}
+
 // Constant-power panning: pan -1 left .. 1 right.
 static void pan_gains(float pan, float *left, float *right) {
     float angle = (pan + 1.0f) * 0.25f * 3.14159265f;
@@ -31,11 +127,14 @@ void dsp_add_bubble(float *buffer, long frames, float start, float hz, float ris
     pan_gains(pan, &left, &right);
     long first = (long)(start * AUDIO_RATE);
     long length = (long)(decay * 7.0f * AUDIO_RATE);
-    float phase = 0.0f;
+    float phase = 0.0f, step = 0.0f;
     for (long i = 0; i < length && first + i < frames; i++) {
-        if (first + i < 0) continue;
         float t = (float)i / AUDIO_RATE;
-        phase += TWO_PI * hz * (1.0f + rise * t) / AUDIO_RATE;
+        // Retuned every 32 samples: the glide is far slower than that.
+        if (i % 32 == 0)
+            step = TWO_PI * hz * powf(2.0f, rise * (1.0f - expf(-t / decay)) / 12.0f) / AUDIO_RATE;
+        phase += step;
+        if (first + i < 0) continue;
         // A 2 ms attack keeps the start from clicking.
         float envelope = fminf(1.0f, t / 0.002f) * expf(-t / decay);
         float s = gain * envelope * sinf(phase);
@@ -123,13 +222,18 @@ void dsp_reverb_loop(float *buffer, long frames, float mix, float decay_seconds)
 }
 
 void dsp_normalise(float *buffer, long frames, float peak) {
-    float largest = 0.0f;
-    for (long i = 0; i < frames * 2; i++)
-        largest = fmaxf(largest, fabsf(buffer[i]));
+    float largest = dsp_peak(buffer, frames);
     if (largest <= 0.0f) return;
     float scale = peak / largest;
     for (long i = 0; i < frames * 2; i++)
         buffer[i] *= scale;
+}
+
+void dsp_saturate(float *buffer, long frames, float drive) {
+    dsp_normalise(buffer, frames, 1.0f);
+    float scale = 1.0f / tanhf(drive);
+    for (long i = 0; i < frames * 2; i++)
+        buffer[i] = tanhf(drive * buffer[i]) * scale;
 }
 
 void dsp_fade(float *buffer, long frames, long fade_in, long fade_out) {
