@@ -136,12 +136,10 @@ void background_grain(int source, int destination) {
     grain_calls += 1;
     if (grain_calls < PLAY_GRAIN_PERIOD) return;
     grain_calls = 0;
-    TexRecord *src = tex_record(source);
-    TexRecord *dst = tex_record(destination);
-    if (!src || !dst || !src->surface || !dst->surface) return;
+    SDL_Surface *from = tex_surface(source), *to = tex_surface(destination);
+    if (!from || !to) return;
     // Shows the noise of the previous effective call.
     tex_reload(destination);
-    SDL_Surface *from = src->surface, *to = dst->surface;
     if (from->w != to->w || from->h != to->h) return;
     if (from->format->BytesPerPixel != 4 || to->format->BytesPerPixel != 4) return;
     if (SDL_LockSurface(from) < 0) return;
@@ -241,8 +239,7 @@ int play_frame(int, int) {
     rtt_begin(RTT_CLEAR);
     play_follow_camera(player_centre_x, player_centre_y, algae_vel_x, algae_vel_y);
     play_animate_level(frame_time);
-    MeshRecord *level = mesh_record(level_mesh);
-    if (level) level->level_step = LEVEL_STEP;
+    mesh_set_level_step(level_mesh, LEVEL_STEP);
 
     blend_override = BLEND_ADD; // the cells glow
     int steer = !menu_open;

@@ -10,9 +10,9 @@
 #include "engine/mesh/mesh_deform.h"
 #include "engine/mesh/mesh_geometry.h"
 #include "engine/mesh/mesh_render.h"
-#include "engine/mesh/mesh_table.h"
+#include "engine/mesh/mesh_table_internal.h"
 #include "engine/textures/render_target.h"
-#include "engine/textures/texture_table.h"
+#include "engine/textures/texture_table_internal.h"
 
 #include <GL/gl.h>
 #include <chrono>

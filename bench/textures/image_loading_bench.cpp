@@ -2,7 +2,7 @@
 // their alpha images, cut into 64 x 64 tile textures as the mesh layer loader
 // does, timed against bare decoding of the same files in the same run.
 #include "engine/textures/surface.h"
-#include "engine/textures/texture_table.h"
+#include "engine/textures/texture_table_internal.h"
 #include "tests/textures/image_files.h"
 
 #include <SDL_image.h>

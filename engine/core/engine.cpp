@@ -5,7 +5,7 @@
 #include "engine/core/diagnostics.h"
 #include "engine/core/input.h"
 #include "engine/core/screen.h"
-#include "engine/textures/texture_table.h"
+#include "engine/textures/texture_table_internal.h"
 
 #include <GL/gl.h>
 #include <SDL_image.h>

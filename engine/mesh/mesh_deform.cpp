@@ -1,7 +1,7 @@
 #include "engine/mesh/mesh_deform.h"
 
 #include "engine/mesh/mesh_geometry.h"
-#include "engine/mesh/mesh_table.h"
+#include "engine/mesh/mesh_table_internal.h"
 
 #include <math.h>
 #include <string.h>

@@ -1,6 +1,6 @@
 #include "engine/mesh/mesh_geometry.h"
 
-#include "engine/mesh/mesh_table.h"
+#include "engine/mesh/mesh_table_internal.h"
 
 // The box every bounds computation starts from, before any vertex widens it.
 static const float BOUNDS_START = 999999.875f;

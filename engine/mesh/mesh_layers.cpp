@@ -2,10 +2,10 @@
 
 #include "engine/core/loading.h"
 #include "engine/mesh/mesh_geometry.h"
-#include "engine/mesh/mesh_table.h"
+#include "engine/mesh/mesh_table_internal.h"
 #include "engine/textures/image_loading.h"
 #include "engine/textures/surface.h"
-#include "engine/textures/texture_table.h"
+#include "engine/textures/texture_table_internal.h"
 
 #include <limits.h>
 #include <stdlib.h>

@@ -1,8 +1,8 @@
 #include "engine/mesh/mesh_render.h"
 
 #include "engine/camera/camera.h"
-#include "engine/mesh/mesh_table.h"
-#include "engine/textures/texture_table.h"
+#include "engine/mesh/mesh_table_internal.h"
+#include "engine/textures/texture_table_internal.h"
 
 #include <GL/gl.h>
 #include <string.h>

@@ -1,4 +1,4 @@
-#include "engine/mesh/mesh_table.h"
+#include "engine/mesh/mesh_table_internal.h"
 
 #include <limits.h>
 #include <stdlib.h>
@@ -176,6 +176,13 @@ int mesh_set_colour_offset(int handle, float r, float g, float b, float a) {
     m->colour_offset[1] = g;
     m->colour_offset[2] = b;
     m->colour_offset[3] = a;
+    return handle;
+}
+
+int mesh_set_level_step(int handle, float step) {
+    MeshRecord *m = mesh_record(handle);
+    if (!m) return 0;
+    m->level_step = step;
     return handle;
 }
 

@@ -3,7 +3,7 @@
 
 #include "engine/core/diagnostics.h"
 #include "engine/textures/surface.h"
-#include "engine/textures/texture_table.h"
+#include "engine/textures/texture_table_internal.h"
 
 TTF_Font *ttf_font = nullptr;
 int ttf_init_failed = 0;

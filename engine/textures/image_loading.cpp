@@ -4,7 +4,7 @@
 
 #include "engine/core/loading.h"
 #include "engine/textures/surface.h"
-#include "engine/textures/texture_table.h"
+#include "engine/textures/texture_table_internal.h"
 
 static SDL_Surface *image_decode(const char *path) {
     eng_loading_tick();

@@ -3,7 +3,7 @@
 #include "engine/textures/render_target.h"
 
 #include "engine/core/screen.h"
-#include "engine/textures/texture_table.h"
+#include "engine/textures/texture_table_internal.h"
 
 #include <GL/gl.h>
 

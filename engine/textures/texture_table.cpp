@@ -1,4 +1,4 @@
-#include "engine/textures/texture_table.h"
+#include "engine/textures/texture_table_internal.h"
 
 #include "engine/textures/surface.h"
 
@@ -32,6 +32,11 @@ TexRecord *tex_record(int handle) {
     if (record->flags == 0) // free slot
         return nullptr;
     return record;
+}
+
+SDL_Surface *tex_surface(int handle) {
+    const TexRecord *record = tex_record(handle);
+    return record && (record->flags & TEX_IN_RAM) ? record->surface : nullptr;
 }
 
 void tex_reset_table(void) {

@@ -12,14 +12,6 @@ enum {
     TEX_NEAREST = 8,      // the GL copy uses nearest-neighbour filtering
 };
 
-typedef struct TexRecord {
-    Uint32 flags;         // 0: the slot is free
-    SDL_Surface *surface; // 32-bit, bytes R, G, B, A; power-of-two sides 1..4096
-    GLuint gl_name;       // valid while TEX_IN_GL is set
-    float half_texel;     // max(0.5 / width, 0.5 / height): the drawing inset
-    int idle_frames;      // reset on every use, counted down by the idle sweep
-} TexRecord;
-
 extern int tex_current;          // handle last bound by tex_bind, 0 for none
 extern const int tex_idle_reset; // 10
 extern const int tex_idle_limit; // -10
@@ -27,10 +19,9 @@ extern GLint tex_min_filter;     // filters of new GL copies without TEX_NEAREST
 extern GLint tex_mag_filter;
 extern int tex_clamp; // 0: GL_REPEAT and half-texel inset; nonzero: GL_CLAMP, no inset
 
-// The record of a slot in use; null for a handle outside 1..65535 or a free slot.
-TexRecord *tex_record(int handle);
-// Marks every slot free (engine start-up). Frees nothing.
-void tex_reset_table(void);
+// The RAM surface of a texture (32-bit, bytes R, G, B, A); null for a bad
+// handle or a texture without one.
+SDL_Surface *tex_surface(int handle);
 
 int tex_find_free(void); // lowest free slot, 0 when full
 int tex_pow2(int n);     // largest power of two not above n, clamped to 1..4096

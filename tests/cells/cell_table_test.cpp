@@ -3,7 +3,7 @@
 #include "game/cells/cell_table.h"
 
 #include "engine/mesh/mesh_geometry.h"
-#include "engine/mesh/mesh_table.h"
+#include "engine/mesh/mesh_table_internal.h"
 #include "engine/textures/texture_table.h"
 #include "tests/cells/scripted_rand.h"
 

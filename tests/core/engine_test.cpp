@@ -3,7 +3,7 @@
 #include "engine/core/diagnostics.h"
 #include "engine/core/input.h"
 #include "engine/core/screen.h"
-#include "engine/textures/texture_table.h"
+#include "engine/textures/texture_table_internal.h"
 #include "tests/support/test_window.h"
 
 #include <GL/gl.h>

@@ -1,7 +1,7 @@
 // The loading screen: its pacing, fade and left-to-right reveal, checked on
 // the real window.
 #include "engine/camera/camera.h"
-#include "engine/textures/texture_table.h"
+#include "engine/textures/texture_table_internal.h"
 #include "game/game_state.h"
 #include "game/loading_screen.h"
 #include "tests/game/game_test_support.h"

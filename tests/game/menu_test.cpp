@@ -6,7 +6,7 @@
 #include "game/menu.h"
 #include "game/settings.h"
 #include "engine/text/ttf_text.h"
-#include "engine/textures/texture_table.h"
+#include "engine/textures/texture_table_internal.h"
 #include "settings/settings_text.h"
 #include "tests/game/game_test_support.h"
 #include "tests/support/test_window.h"

@@ -2,7 +2,7 @@
 // missing.
 #include "engine/core/engine.h"
 #include "engine/mesh/mesh_table.h"
-#include "engine/textures/texture_table.h"
+#include "engine/textures/texture_table_internal.h"
 #include "engine/camera/camera.h"
 #include "game/cell_placement.h"
 #include "game/cells/cell_table.h"

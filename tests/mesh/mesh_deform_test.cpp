@@ -1,6 +1,6 @@
 #include "engine/mesh/mesh_deform.h"
 #include "engine/mesh/mesh_geometry.h"
-#include "engine/mesh/mesh_table.h"
+#include "engine/mesh/mesh_table_internal.h"
 
 #include <gtest/gtest.h>
 

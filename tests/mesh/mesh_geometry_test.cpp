@@ -1,5 +1,5 @@
 #include "engine/mesh/mesh_geometry.h"
-#include "engine/mesh/mesh_table.h"
+#include "engine/mesh/mesh_table_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "engine/mesh/mesh_layers.h"
 
 #include "engine/core/engine.h"
-#include "engine/mesh/mesh_table.h"
+#include "engine/mesh/mesh_table_internal.h"
 #include "engine/textures/surface.h"
-#include "engine/textures/texture_table.h"
+#include "engine/textures/texture_table_internal.h"
 #include "tests/textures/image_files.h"
 
 #include <SDL_image.h>

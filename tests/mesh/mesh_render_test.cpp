@@ -4,8 +4,8 @@
 #include "engine/core/engine.h"
 #include "engine/mesh/mesh_geometry.h"
 #include "engine/mesh/mesh_layers.h"
-#include "engine/mesh/mesh_table.h"
-#include "engine/textures/texture_table.h"
+#include "engine/mesh/mesh_table_internal.h"
+#include "engine/textures/texture_table_internal.h"
 #include "tests/support/test_window.h"
 
 #include <GL/gl.h>

@@ -1,4 +1,4 @@
-#include "engine/mesh/mesh_table.h"
+#include "engine/mesh/mesh_table_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +186,7 @@ TEST_F(MeshTable, BadHandlesAreRefusedEverywhere) {
         EXPECT_EQ(mesh_rows(h), 0);
         EXPECT_EQ(mesh_set_position(h, 1, 2, 3), 0);
         EXPECT_EQ(mesh_set_colour_offset(h, 1, 2, 3, 4), 0);
+        EXPECT_EQ(mesh_set_level_step(h, 0.5f), 0);
         EXPECT_EQ(mesh_set_tile(h, 0, 0, 0, 5), 0);
         EXPECT_EQ(mesh_get_tile(h, 0, 0, 0), 0u);
         EXPECT_EQ(mesh_set_tile_colour(h, 0, 0, 0, 1, 1, 1, 1), 0);
@@ -196,11 +197,13 @@ TEST_F(MeshTable, BadHandlesAreRefusedEverywhere) {
     }
 }
 
-TEST_F(MeshTable, PositionAndColourOffsetAreStored) {
+TEST_F(MeshTable, PositionColourOffsetAndLevelStepAreStored) {
     int h = mesh_alloc();
     EXPECT_EQ(mesh_set_position(h, 0.5f, -2.0f, -0.9f), h);
     EXPECT_EQ(mesh_set_colour_offset(h, -0.5f, 0.25f, 0.0f, 1.0f), h);
+    EXPECT_EQ(mesh_set_level_step(h, 0.001f), h);
     const MeshRecord *m = mesh_record(h);
+    EXPECT_EQ(m->level_step, 0.001f);
     EXPECT_EQ(m->position.x, 0.5f);
     EXPECT_EQ(m->position.y, -2.0f);
     EXPECT_EQ(m->position.z, -0.9f);

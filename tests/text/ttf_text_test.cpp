@@ -2,7 +2,7 @@
 
 #include "engine/core/diagnostics.h"
 #include "engine/core/engine.h"
-#include "engine/textures/texture_table.h"
+#include "engine/textures/texture_table_internal.h"
 #include "tests/support/test_window.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/textures/surface.h"
-#include "engine/textures/texture_table.h"
+#include "engine/textures/texture_table_internal.h"
 #include "tests/support/test_window.h"
 #include "tests/textures/image_files.h"
 

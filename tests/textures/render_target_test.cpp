@@ -3,7 +3,7 @@
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/screen.h"
-#include "engine/textures/texture_table.h"
+#include "engine/textures/texture_table_internal.h"
 #include "tests/support/test_window.h"
 
 #include <GL/gl.h>

@@ -1,4 +1,4 @@
-#include "engine/textures/texture_table.h"
+#include "engine/textures/texture_table_internal.h"
 
 #include "tests/support/test_window.h"
 
@@ -84,11 +84,14 @@ TEST_F(TextureTable, CreateMakesABlankPowerOfTwoSurface) {
     EXPECT_EQ(tex_create(1, 1, 0), 2); // the next lowest slot
 }
 
-TEST_F(TextureTable, RecordRefusesBadHandles) {
+TEST_F(TextureTable, RecordAndSurfaceRefuseBadHandles) {
     ASSERT_EQ(tex_create(2, 2, 0), 1);
+    EXPECT_EQ(tex_surface(1), tex_record(1)->surface);
     const int bad[] = {-1, 0, 2, 65535, 65536};
-    for (int handle : bad)
+    for (int handle : bad) {
         EXPECT_EQ(tex_record(handle), nullptr) << "handle " << handle;
+        EXPECT_EQ(tex_surface(handle), nullptr) << "handle " << handle;
+    }
 }
 
 TEST_F(TextureTable, FullTableRefusesTheNextTexture) {
@@ -185,8 +188,10 @@ TEST_F(TextureTable, DownloadGivesAGlOnlyTextureItsSurface) {
     record->surface = nullptr;
     record->flags = TEX_IN_GL;
     EXPECT_EQ(tex_release_gl(handle), 0); // nothing would be left to rebuild it from
+    EXPECT_EQ(tex_surface(handle), nullptr);
     ASSERT_EQ(tex_download(handle), handle);
     ASSERT_NE(record->surface, nullptr);
+    EXPECT_EQ(tex_surface(handle), record->surface);
     EXPECT_EQ(record->flags, (Uint32)(TEX_IN_GL | TEX_IN_RAM));
     EXPECT_EQ(record->surface->w, 16);
     EXPECT_EQ(record->surface->h, 8);
