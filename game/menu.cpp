@@ -3,6 +3,7 @@
 #include "engine/core/input.h"
 #include "engine/text/ttf_text.h"
 #include "game/cells/cell_simulation.h"
+#include "game/data_folder.h"
 #include "game/game_state.h"
 #include "game/settings.h"
 
@@ -121,9 +122,9 @@ static void menu_draw_note(const MenuNote *note) {
 
 void menu_render(void) {
     tex_clear(text_texture);
-    ttf_open(MENU_FONT_FILE, MENU_SMALL_FONT);
+    ttf_open(data_path(MENU_FONT_FILE).text, MENU_SMALL_FONT);
     menu_draw_note(&menu_version);
-    ttf_open(MENU_FONT_FILE, MENU_LARGE_FONT);
+    ttf_open(data_path(MENU_FONT_FILE).text, MENU_LARGE_FONT);
     for (const MenuLine &line : menu_lines) {
         if (line.page != menu_page) continue;
         const MenuColour *c =
@@ -132,14 +133,14 @@ void menu_render(void) {
         ttf_render(text_texture, line.x, line.y, text, c->r, c->g, c->b, MENU_RENDER_MODE);
     }
     if (menu_page == MENU_PAGE_CONTROLS) {
-        ttf_open(MENU_FONT_FILE, MENU_SMALL_FONT);
+        ttf_open(data_path(MENU_FONT_FILE).text, MENU_SMALL_FONT);
         for (const MenuNote &note : menu_help)
             menu_draw_note(&note);
     }
     const char *unsaved = settings_save_error();
     if (menu_page == MENU_PAGE_GRAPHICS && unsaved) {
         // The note would promise what the file does not hold.
-        ttf_open(MENU_FONT_FILE, MENU_SMALL_FONT);
+        ttf_open(data_path(MENU_FONT_FILE).text, MENU_SMALL_FONT);
         menu_draw_note(&menu_unsaved[0]);
         char closed[MENU_REASON_CAPACITY];
         snprintf(closed, sizeof closed, "%s)", unsaved);

@@ -9,6 +9,8 @@
 #include "engine/textures/texture_table.h"
 #include "game/cell_placement.h"
 #include "game/cells/cell_table.h"
+#include "game/command_line.h"
+#include "game/data_folder.h"
 #include "game/game_state.h"
 #include "game/loading_screen.h"
 #include "game/menu.h"
@@ -41,6 +43,7 @@ static_assert((int)CELL_PLACEMENT_COUNT < (int)CELL_CAPACITY,
 static const char *const WINDOW_TITLE = "Mok      <build 0.1.6.9.19.9>";
 static const char *const ICON_TITLE = "Mok - Tarvane";
 static const char *const NOTICE_CAPTION = "Aviso";
+static const char *const FAILURE_CAPTION = "Mok";
 static const char *const SAFE_MODE_NOTICE =
     "Se ha iniciado MOK en modo a prueba de fallos. Esto se puede deber a que se ha iniciado el "
     "programa indicando el parámetro 'safe' o bien porque el programa ha detectado un error "
@@ -87,18 +90,11 @@ static const StartupLayer startup_layers[] = {
 };
 static const char *const COLLISION_FILE = "mok_datos/mapa1_colision.jpg";
 
-int startup_safe_requested(int argc, char **argv) {
-    int found = 0;
-    for (int i = 1; i < argc; i++)
-        if (argv[i] && txt_find(argv[i], "safe", 0) >= 0) found = 1;
-    return found;
-}
-
 void startup_open_sound(void) {
-    music = Mix_LoadMUS(MUSIC_FILE);
+    music = Mix_LoadMUS(data_path(MUSIC_FILE).text);
     Mix_FadeInMusic(music, -1, MUSIC_FADE_MS);
     for (const StartupSound &sound : startup_sounds) {
-        SDL_RWops *file = SDL_RWFromFile(sound.file, "rb");
+        SDL_RWops *file = SDL_RWFromFile(data_path(sound.file).text, "rb");
         *sound.chunk = file ? Mix_LoadWAV_RW(file, 1) : 0;
     }
     // The music starts again with a new fade-in, under the ambient loop.
@@ -131,38 +127,60 @@ int startup_create_cells(void) {
 static void startup_load_level(void) {
     level_mesh = mesh_create(-1, LEVEL_LAYERS, LEVEL_COLS, LEVEL_ROWS);
     for (const StartupLayer &layer : startup_layers)
-        level_mesh = mesh_load_layer(level_mesh, layer.layer, layer.colour_file, layer.alpha_file,
-                                     LEVEL_TILE, LEVEL_TILE, 0, 0, 0);
-    level_mesh = mesh_load_collision(level_mesh, COLLISION_FILE, LEVEL_TILE, LEVEL_TILE, 0, 0);
+        level_mesh =
+            mesh_load_layer(level_mesh, layer.layer, data_path(layer.colour_file).text,
+                            data_path(layer.alpha_file).text, LEVEL_TILE, LEVEL_TILE, 0, 0, 0);
+    level_mesh = mesh_load_collision(level_mesh, data_path(COLLISION_FILE).text, LEVEL_TILE,
+                                     LEVEL_TILE, 0, 0);
     level_mesh = mesh_set_rect(level_mesh, -1.0f, -2.0f, 1.0f, 2.0f, -1.0f);
 }
 
 void startup_load_world(void) {
     text_texture = tex_create(MENU_TEXT_SIZE, MENU_TEXT_SIZE, 0);
-    logo_texture = tex_load(-1, LOGO_FILE, 0, 0, 0, 0);
-    loading_logo_texture = tex_load(-1, LOADING_LOGO_FILE, 0, 0, 0, 0);
+    logo_texture = tex_load(-1, data_path(LOGO_FILE).text, 0, 0, 0, 0);
+    loading_logo_texture = tex_load(-1, data_path(LOADING_LOGO_FILE).text, 0, 0, 0, 0);
     // Two copies: the grain rewrites one from the other.
-    background_source = tex_load(-1, BACKGROUND_FILE, 0, 0, 0, 0);
-    background_texture = tex_load(-1, BACKGROUND_FILE, 0, 0, 0, 0);
+    background_source = tex_load(-1, data_path(BACKGROUND_FILE).text, 0, 0, 0, 0);
+    background_texture = tex_load(-1, data_path(BACKGROUND_FILE).text, 0, 0, 0, 0);
     main_camera = cam_create(0.0f, 0.0f, 0.0f);
     cam_set_aspect(main_camera, 4.0f / 3.0f);
 
     eng_set_loading_callback(loading_screen_draw);
     eng_loading_tick();
     for (int k = 0; k < GAME_CELL_PICTURES; k++)
-        tex_cell[k] = tex_load(-1, CELL_FILES[k], 0, 0, 0, 0);
+        tex_cell[k] = tex_load(-1, data_path(CELL_FILES[k]).text, 0, 0, 0, 0);
     startup_create_cells();
-    alga1_mesh =
-        sprite_create(-1, "mok_datos/alga1.png", 0, ALGA_LAYERS, ALGA_GRID, -0.3f, -0.2f, -0.94f);
-    alga2_mesh =
-        sprite_create(-1, "mok_datos/alga2.png", 0, ALGA_LAYERS, ALGA_GRID, 0.1f, -0.3f, -0.94f);
+    alga1_mesh = sprite_create(-1, data_path("mok_datos/alga1.png").text, 0, ALGA_LAYERS, ALGA_GRID,
+                               -0.3f, -0.2f, -0.94f);
+    alga2_mesh = sprite_create(-1, data_path("mok_datos/alga2.png").text, 0, ALGA_LAYERS, ALGA_GRID,
+                               0.1f, -0.3f, -0.94f);
     startup_load_level();
     eng_set_loading_callback(0);
 }
 
+// Finds the data folder, and with it where the settings live. Without one,
+// tells where it looked: 0, before any window opens.
+static int startup_find_data(void) {
+    char looked[DATA_REPORT_CAPACITY];
+    int source = data_find(looked, sizeof looked);
+    if (source == DATA_NOT_FOUND) {
+        char text[DATA_REPORT_CAPACITY + 512];
+        snprintf(text, sizeof text,
+                 "The game's data was not found. Looked in:\n%s"
+                 "Set MOK_DATA_DIR to the folder that holds the game's files, or start mok "
+                 "in the folder that holds mok_datos.",
+                 looked);
+        notice_show(FAILURE_CAPTION, text);
+        return 0;
+    }
+    settings_locate(source == DATA_FROM_WORKING_FOLDER);
+    return 1;
+}
+
 int startup_begin(int argc, char **argv) {
     srand((unsigned)time(0));
-    safe_mode = startup_safe_requested(argc, argv);
+    safe_mode = command_line_safe(argc, argv);
+    if (!startup_find_data()) return 0;
     if (safe_mode) notice_show(NOTICE_CAPTION, SAFE_MODE_NOTICE);
 
     cell_clear_table();
@@ -190,6 +208,7 @@ int game_main(int argc, char **argv) {
     // A write past the file-size limit then fails (and is told) instead of
     // ending the game.
     signal(SIGXFSZ, SIG_IGN);
+    if (command_line_answer(argc, argv, stdout)) return 0;
     if (!startup_begin(argc, argv)) return 1;
     startup_load_world();
     play_reset();

@@ -2,8 +2,6 @@
 // texture, the camera, the cells, the algae and the level, then play.
 #pragma once
 
-// 1 when an argument after the program name contains "safe" (case-sensitive).
-int startup_safe_requested(int argc, char **argv);
 // Loads the music and the sound chunks and starts them; failed files stay null.
 void startup_open_sound(void);
 // Creates the 114 cells of the level in birth order. The number created.
@@ -11,10 +9,10 @@ int startup_create_cells(void);
 // Makes every texture, the camera, the cells, the algae and the level, with
 // the loading screen shown from the camera on. Failed parts stay 0.
 void startup_load_world(void);
-// Everything before loading: safe mode and its notice, the settings, the
-// window, sound and captions. 1 when the window is open; 0 after telling on
-// standard error what failed.
+// Everything before loading: safe mode, the data folder, the safe-mode
+// notice, the settings, the window, sound and captions. 1 when the window is
+// open; 0 after telling what failed.
 int startup_begin(int argc, char **argv);
-// The whole program: 0 after a normal end of play, 1 when the window could
-// not be opened.
+// The whole program: 0 after a normal end of play or after answering --help
+// or --version, 1 when the data or the window could not be found or opened.
 int game_main(int argc, char **argv);

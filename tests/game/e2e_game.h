@@ -72,6 +72,9 @@ struct Game {
     int status = -1;
     std::vector<std::string> last_args; // how the game was started, for a second try
     const char *last_audio = "dummy";
+    std::string program = build_dir() + "/mok";
+    // The game's environment besides the audio driver: "NAME=value" sets, "NAME" unsets.
+    std::vector<std::string> env = {"MOK_DATA_DIR"};
 
     explicit Game(const char *assets) {
         char name[] = "/tmp/mok_e2e_XXXXXX";
@@ -106,7 +109,6 @@ struct Game {
         last_args = args;
         last_audio = audio;
         status = -1;
-        std::string program = build_dir() + "/mok";
         pid = fork();
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0) _exit(120);
@@ -115,6 +117,13 @@ struct Game {
             int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(err, 2);
             setenv("SDL_AUDIODRIVER", audio, 1);
+            for (const std::string &e : env) {
+                size_t eq = e.find('=');
+                if (eq == std::string::npos)
+                    unsetenv(e.c_str());
+                else
+                    setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+            }
             // In the sanitized build the whole game still runs with its memory
             // checked, but its exit status must not carry the GL driver's own
             // small leaks, which the driver unloads before they can be named;

@@ -89,12 +89,41 @@ TEST_F(GameEndToEnd, SafeModeIgnoresTheSettingsFileAndTellsWhy) {
     EXPECT_EQ(read_text(game.dir + "/mok.ini"), "&videomode=1&videoresolution=2&");
 }
 
+// A full disk, as a file-size limit of 0 makes it: the graphics page says the
+// change was not saved, and the old file stays.
+TEST_F(GameEndToEnd, AFailedSaveIsToldAndTheOldFileStays) {
+    Game game("all");
+    const char *old_text = "&videomode=1&videoresolution=1&";
+    write_text(game.dir + "/mok.ini", old_text);
+    game.program = "/bin/sh";
+    game.start({"-c", "ulimit -f 0 && exec '" + build_dir() + "/mok'"});
+    ASSERT_TRUE(game.find_window()) << game.errors();
+    Shot first;
+    ASSERT_TRUE(game.wait_for_play(&first, 2500)) << game.errors();
+    game.keys("Down Down Down Return");
+    Shot before = game.shot();
+    game.keys("Right");
+    Shot after = game.shot();
+    EXPECT_EQ(read_text(game.dir + "/mok.ini"), old_text);
+    // The reason's line, in its orange, under the page's items.
+    auto orange = [](const Uint8 *p) {
+        return p[0] > 200 && p[1] > 110 && p[1] < 190 && p[2] < 110;
+    };
+    int was = count_pixels(before, 150, 330, 600, 410, orange);
+    int now = count_pixels(after, 150, 330, 600, 410, orange);
+    EXPECT_GT(now, was + 40) << was << " orange pixels before, " << now << " after";
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.exit_code(), 0) << game.errors();
+    EXPECT_EQ(shell("ls -A '" + game.dir + "' | grep -c 'mok.ini.'"), "0\n")
+        << "no temporary file left";
+}
+
 // Starts that must fall back and play on: the window's size, play reached,
 // and a clean end on SIGTERM.
 struct BadStart {
     const char *name;
     const char *assets; // "all", "none" or the files left out
-    int settings;       // 0 none, 1 file, 2 a folder in its place
+    int settings;       // 0 none, 1 file, 2 a folder in its place, 3 a FIFO, 4 a sparse 2 GB file
     std::string content;
     const char *audio;
     int width, height;
@@ -114,6 +143,12 @@ TEST_P(GameBadStart, FallsBackAndPlays) {
     Game game(c.assets);
     if (c.settings == 1) write_text(game.dir + "/mok.ini", c.content);
     if (c.settings == 2) mkdir((game.dir + "/mok.ini").c_str(), 0755);
+    if (c.settings == 3) mkfifo((game.dir + "/mok.ini").c_str(), 0644);
+    if (c.settings == 4) {
+        // The keys at the start: only the first characters are read.
+        write_text(game.dir + "/mok.ini", c.content);
+        ASSERT_EQ(truncate((game.dir + "/mok.ini").c_str(), (2LL << 30) - 16), 0);
+    }
     game.start({}, c.audio);
     ASSERT_TRUE(game.find_window()) << game.errors();
     Shot first;
@@ -135,7 +170,8 @@ const BadStart bad_starts[] = {
     {"ten_kilobytes", "all", 1, std::string(10240, 'x'), "dummy", 640, 480},
     {"binary_bytes", "all", 1, binary_bytes(), "dummy", 640, 480},
     {"settings_folder", "all", 2, "", "dummy", 640, 480},
-    {"no_asset_folder", "none", 0, "", "dummy", 640, 480},
+    {"settings_fifo", "all", 3, "", "dummy", 640, 480},
+    {"settings_sparse_2gb", "all", 4, "&videomode=1&videoresolution=2&", "dummy", 800, 600},
     {"missing_files", "mapa1_colision.jpg musica.ogg mok.ttf celula3.png logo.png", 0, "", "dummy",
      640, 480},
     {"no_audio_device", "all", 0, "", "no-such-driver", 640, 480},

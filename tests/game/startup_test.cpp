@@ -1,5 +1,4 @@
-// Start-up: the safe-mode argument, the level's cells, and a start with files
-// missing.
+// Start-up: the level's cells, and a start with files missing.
 #include "engine/core/engine.h"
 #include "engine/mesh/mesh_table.h"
 #include "engine/textures/texture_table_internal.h"
@@ -16,26 +15,6 @@
 #include <vector>
 
 namespace {
-
-struct SafeCase {
-    std::vector<const char *> args;
-    int safe;
-};
-
-TEST(StartupSafeMode, AnyArgumentContainingSafeCaseSensitive) {
-    const SafeCase cases[] = {
-        {{"mok", "safe"}, 1},  {{"mok", "-safe"}, 1}, {{"mok", "nosafe"}, 1},
-        {{"mok", "xsafe"}, 1}, {{"mok", "SAFE"}, 0},  {{"mok", "ssafe"}, 0},
-        {{"mok", "saf"}, 0},   {{"mok"}, 0},          {{"mok", "x", "y", "safe"}, 1},
-        {{"safe"}, 0}, // the program's own name is not an argument
-    };
-    for (const SafeCase &c : cases) {
-        std::vector<char *> argv;
-        for (const char *a : c.args)
-            argv.push_back(const_cast<char *>(a));
-        EXPECT_EQ(startup_safe_requested((int)argv.size(), argv.data()), c.safe) << argv.back();
-    }
-}
 
 class StartupWorld : public ::testing::Test {
   protected:
