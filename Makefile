@@ -1,11 +1,19 @@
 # The two commands of the README: `make play` and `make check`. Both install
 # what is missing first, so they work as written on a fresh Debian 12 machine.
+# `make install`, `make uninstall` and `make deb` install the game or build
+# its Debian package.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_RUNS  ?= 40000
+FUZZ_TIME  ?= 0
 JOBS       ?= $(shell nproc)
 XVFB       := xvfb-run -a -s "-screen 0 1280x1024x24"
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 
-.PHONY: all deps build play check check-normal check-asan clean
+.PHONY: all deps build play check check-normal check-asan check-fuzz check-package fuzz \
+        fuzz-build install uninstall deb clean
 
 all: build
 
@@ -21,7 +29,7 @@ play: build
 
 # The tests run twice: as built for play, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer so memory faults surface where they are made.
-check: check-normal check-asan
+check: check-normal check-asan check-fuzz check-package
 
 check-normal: build
 	cd $(BUILD) && SDL_AUDIODRIVER=dummy $(XVFB) ctest --output-on-failure
@@ -32,5 +40,41 @@ check-asan: deps
 	cd $(ASAN_BUILD) && SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=1 \
 	    LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp $(XVFB) ctest --output-on-failure
 
+# The fuzz targets, built by clang with the sanitizers. `make check` runs each
+# for FUZZ_RUNS executions from a fixed seed and fails on any finding; `make
+# fuzz` runs them all at once for FUZZ_TIME seconds each (0: until stopped).
+fuzz-build: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DMOK_FUZZ=ON -DMOK_TESTS=OFF -DMOK_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target mok_fuzzers
+
+check-fuzz: fuzz-build
+	sh scripts/run_fuzz.sh $(FUZZ_BUILD) runs $(FUZZ_RUNS)
+
+fuzz: fuzz-build
+	sh scripts/run_fuzz.sh $(FUZZ_BUILD) time $(FUZZ_TIME)
+
+# The package builds from a copy of the tree; lintian's errors fail it.
+check-package: deb
+
+# The program, its data, desktop entry, icons, metainfo and manual page below
+# PREFIX (and DESTDIR). The list of installed files stays in the build folder
+# for uninstall.
+install: deps
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS) --target mok mok_assets
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "uninstall: nothing installed from $(BUILD)"; exit 1; }
+	xargs -d '\n' rm -f < $(BUILD)/install_manifest.txt
+	@# The game's own data folders go too, once empty.
+	for d in $$(sed -n 's|/mok_datos/[^/]*$$||p' $(BUILD)/install_manifest.txt | sort -u); do \
+	    rmdir "$$d/mok_datos" "$$d" 2>/dev/null || true; done
+	rm -f $(BUILD)/install_manifest.txt
+
+deb: deps
+	sh scripts/build_deb.sh $(BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

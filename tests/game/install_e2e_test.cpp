@@ -1,0 +1,167 @@
+// The installed game, end to end: installed into a scratch DESTDIR, started
+// from an empty folder with a home and configuration folder of its own, moved
+// to another prefix and started through a symbolic link; the usage and
+// version without a display; the validators on the installed files.
+#include "tests/game/e2e_game.h"
+
+#include <limits.h>
+
+namespace {
+
+// An install of the build into a scratch DESTDIR, and the folders a player's
+// session would have.
+struct InstalledTree {
+    std::string root;   // DESTDIR and the player's folders
+    std::string prefix; // where the install prefix landed below root
+    std::string home, config;
+
+    InstalledTree() {
+        char name[] = "/tmp/mok_install_XXXXXX";
+        root = mkdtemp(name) ? name : "/tmp";
+        char real[PATH_MAX];
+        if (realpath(root.c_str(), real)) root = real;
+        prefix = root + MOK_TEST_PREFIX;
+        home = root + "/home";
+        config = root + "/config";
+        mkdir(home.c_str(), 0755);
+        installed = shell("DESTDIR='" + root + "' cmake --install '" + build_dir() +
+                          "' >/dev/null 2>&1 && echo installed") == "installed\n";
+    }
+    ~InstalledTree() { shell("rm -rf '" + root + "'"); }
+    bool installed = false;
+
+    std::string program() const { return prefix + "/" MOK_TEST_BINDIR "/mok"; }
+    std::string data() const { return prefix + "/" MOK_TEST_DATADIR "/mok_datos"; }
+    // The installed game in an empty working folder, in the player's session.
+    void prepare(Game &game, const std::string &program_path) const {
+        game.program = program_path;
+        game.env = {"MOK_DATA_DIR", "HOME=" + home, "XDG_CONFIG_HOME=" + config};
+    }
+};
+
+// The files in a folder, but for those the harness writes there.
+std::string files_of_game(const std::string &folder) {
+    return shell("ls -A '" + folder + "' | grep -v -x -e stderr.txt -e shot.png");
+}
+
+class InstalledGame : public GameEndToEnd {};
+
+TEST_F(InstalledGame, PlaysFromAnEmptyFolderAndKeepsItsSettingsInTheConfigFolder) {
+    InstalledTree tree;
+    ASSERT_TRUE(tree.installed);
+    Game game("none");
+    tree.prepare(game, tree.program());
+    game.start({});
+    ASSERT_TRUE(game.find_window()) << game.errors();
+    Shot first;
+    ASSERT_TRUE(game.wait_for_play(&first, 2500)) << game.errors();
+    EXPECT_EQ(first.w, 640);
+    EXPECT_GT(count_pixels(first, 150, 60, 490, 410, menu_blue), 200) << "the menu's text";
+
+    // The graphics page: resolution one step on, written at once.
+    game.keys("Down Down Down Return Down Right");
+    EXPECT_EQ(read_text(tree.config + "/mok/mok.ini"), "&videomode=1&videoresolution=2&");
+    EXPECT_EQ(files_of_game(game.dir), "") << "nothing in the working folder";
+    game.keys("Down Return Up Return"); // back, then exit
+    EXPECT_EQ(game.exit_code(), 0) << game.errors();
+}
+
+TEST_F(InstalledGame, MovedTreeStartsThroughASymlinkAndReadsTheSettings) {
+    InstalledTree tree;
+    ASSERT_TRUE(tree.installed);
+    std::string moved = tree.root + "/elsewhere";
+    ASSERT_EQ(rename(tree.prefix.c_str(), moved.c_str()), 0);
+    std::string link = tree.root + "/home/mok";
+    ASSERT_EQ(symlink((moved + "/" MOK_TEST_BINDIR "/mok").c_str(), link.c_str()), 0);
+    shell("mkdir -p '" + tree.config + "/mok'");
+    write_text(tree.config + "/mok/mok.ini", "&videomode=1&videoresolution=2&");
+
+    // Where this start finds its data: beside the program, wherever it was moved.
+    std::string usage =
+        shell("cd '" + tree.home + "' && env -u MOK_DATA_DIR '" + link + "' --help");
+    EXPECT_NE(usage.find("  data " + moved + "/" MOK_TEST_DATADIR "/mok_datos\n"),
+              std::string::npos)
+        << usage;
+
+    Game game("none");
+    tree.prepare(game, link);
+    game.start({});
+    ASSERT_TRUE(game.find_window()) << game.errors();
+    Shot first;
+    ASSERT_TRUE(game.wait_for_play(&first)) << game.errors();
+    EXPECT_EQ(first.w, 800);
+    EXPECT_EQ(first.h, 600);
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.exit_code(), 0) << game.errors();
+    EXPECT_EQ(read_text(tree.config + "/mok/mok.ini"), "&videomode=1&videoresolution=2&");
+}
+
+TEST_F(InstalledGame, UsageAndVersionNeedNoDisplay) {
+    InstalledTree tree;
+    ASSERT_TRUE(tree.installed);
+    // From an empty folder, with no display.
+    const std::string quiet =
+        "cd '" + tree.home + "' && env -u DISPLAY -u MOK_DATA_DIR HOME='" + tree.home + "' ";
+    EXPECT_EQ(shell(quiet + "'" + tree.program() + "' --version; echo status $?"),
+              std::string("mok ") + MOK_TEST_VERSION + "\nstatus 0\n");
+    for (const char *word : {"--help", "-h"}) {
+        std::string usage = shell(quiet + "'" + tree.program() + "' " + word + "; echo status $?");
+        EXPECT_EQ(usage.rfind("Usage: mok", 0), 0u) << usage;
+        EXPECT_NE(usage.find("\nstatus 0\n"), std::string::npos) << usage;
+        EXPECT_NE(usage.find("  data " + tree.data() + "\n"), std::string::npos) << usage;
+        EXPECT_NE(usage.find("  settings " + tree.home + "/.config/mok/mok.ini\n"),
+                  std::string::npos)
+            << usage;
+    }
+}
+
+TEST_F(InstalledGame, WithoutItsDataItSaysWhereItLookedBeforeAnyWindow) {
+    InstalledTree tree;
+    ASSERT_TRUE(tree.installed);
+    struct stat info;
+    if (stat(MOK_TEST_PREFIX "/" MOK_TEST_DATADIR "/mok_datos", &info) == 0)
+        GTEST_SKIP() << "the game is installed on this machine, so it finds its data there";
+    shell("rm -rf '" + tree.data() + "'");
+    Game game("none");
+    tree.prepare(game, tree.program());
+    game.env.push_back("MOK_DATA_DIR=" + tree.root + "/missing");
+    game.start({});
+    EXPECT_EQ(game.exit_code(), 1) << game.errors();
+    std::string told = game.errors();
+    for (const std::string &folder :
+         {tree.root + "/missing (MOK_DATA_DIR)", game.dir + "/mok_datos", tree.data(),
+          std::string(MOK_TEST_PREFIX)})
+        EXPECT_NE(told.find(folder), std::string::npos) << folder << " in " << told;
+    EXPECT_EQ(shell("xdotool search --name '^Mok  ' 2>/dev/null"), "") << "no window";
+}
+
+TEST_F(InstalledGame, InstalledFilesPassTheirValidators) {
+    InstalledTree tree;
+    ASSERT_TRUE(tree.installed);
+    std::string share = tree.prefix + "/share";
+    const std::string checks[] = {
+        "desktop-file-validate '" + share + "/applications/net.mokgame.Mok.desktop' 2>&1",
+        "appstreamcli validate --no-net '" + share +
+            "/metainfo/net.mokgame.Mok.metainfo.xml' >/dev/null 2>&1 || echo failed",
+        "groff -man -ww -z '" + share + "/man/man6/mok.6' 2>&1",
+        "LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l '" + share +
+            "/man/man6/mok.6' 2>&1 >/dev/null",
+    };
+    for (const std::string &check : checks)
+        EXPECT_EQ(shell(check), "") << check;
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        std::string icon = share + "/icons/hicolor/" + std::to_string(size) + "x" +
+                           std::to_string(size) + "/apps/net.mokgame.Mok.png";
+        EXPECT_EQ(shell("identify -format '%wx%h' '" + icon + "' 2>&1"),
+                  std::to_string(size) + "x" + std::to_string(size))
+            << icon;
+    }
+    // The version the program prints is the one the metainfo and manual carry.
+    EXPECT_NE(read_text(share + "/metainfo/net.mokgame.Mok.metainfo.xml")
+                  .find(std::string("version=\"") + MOK_TEST_VERSION + "\""),
+              std::string::npos);
+    EXPECT_NE(read_text(share + "/man/man6/mok.6").find(std::string("\"mok ") + MOK_TEST_VERSION),
+              std::string::npos);
+}
+
+} // namespace
