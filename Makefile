@@ -58,20 +58,21 @@ fuzz: fuzz-build
 check-package: deb
 
 # The program, its data, desktop entry, icons, metainfo and manual page below
-# PREFIX (and DESTDIR). The list of installed files stays in the build folder
-# for uninstall.
+# PREFIX (and DESTDIR). The list of the files installed, DESTDIR included,
+# stays in the build folder for uninstall.
 install: deps
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(BUILD) -j $(JOBS) --target mok mok_assets
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(BUILD)/installed_files.txt
 
 uninstall:
-	@test -f $(BUILD)/install_manifest.txt || { echo "uninstall: nothing installed from $(BUILD)"; exit 1; }
-	xargs -d '\n' rm -f < $(BUILD)/install_manifest.txt
+	@test -f $(BUILD)/installed_files.txt || { echo "uninstall: nothing installed from $(BUILD)"; exit 1; }
+	xargs -d '\n' rm -f < $(BUILD)/installed_files.txt
 	@# The game's own data folders go too, once empty.
-	for d in $$(sed -n 's|/mok_datos/[^/]*$$||p' $(BUILD)/install_manifest.txt | sort -u); do \
+	for d in $$(sed -n 's|/mok_datos/[^/]*$$||p' $(BUILD)/installed_files.txt | sort -u); do \
 	    rmdir "$$d/mok_datos" "$$d" 2>/dev/null || true; done
-	rm -f $(BUILD)/install_manifest.txt
+	rm -f $(BUILD)/installed_files.txt
 
 deb: deps
 	sh scripts/build_deb.sh $(BUILD)
