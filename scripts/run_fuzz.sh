@@ -25,8 +25,9 @@ run() {
     corpus=$2
     shift 2
     mkdir -p "$corpus"
-    "$BUILD/$name" $OPTIONS -artifact_prefix="$BUILD/findings/$name-" "$@" \
-        "$corpus" "$SRC/fuzz/corpus/$name"
+    seeds="$SRC/fuzz/corpus/$name"
+    [ -d "$seeds" ] || seeds=""
+    "$BUILD/$name" $OPTIONS -artifact_prefix="$BUILD/findings/$name-" "$@" "$corpus" $seeds
 }
 
 if [ "$MODE" = runs ]; then
