@@ -145,7 +145,7 @@ void settings_locate(int data_in_working_folder) {
 }
 
 // A few words on why path could not be used, from what lies there and the
-// error of the failed call.
+// error of the failed call; short enough for one line of the menu.
 static void settings_describe(const char *path, int error, char *out, int size) {
     struct stat info, link;
     const char *kind = nullptr;
@@ -159,7 +159,7 @@ static void settings_describe(const char *path, int error, char *out, int size) 
         else if (S_ISSOCK(info.st_mode))
             kind = "is a socket";
     } else if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
-        kind = "is a dangling symbolic link";
+        kind = "is a dangling link";
     }
     if (kind)
         snprintf(out, (size_t)size, "the settings file %s", kind);
@@ -237,7 +237,7 @@ int settings_save(void) {
     if (!text)
         problem = "the settings do not fit the file";
     else if (!settings_file[0])
-        problem = "there is no folder to keep the settings file in";
+        problem = "no folder for the settings file";
     else
         saved = (!settings_in_user_folder || settings_make_folders()) &&
                 txt_write_file(settings_file, text) > 0;

@@ -175,7 +175,7 @@ TEST(SettingsOddFiles, ReadAsMissingWithoutBlockingAndTheLogSaysWhy) {
         {"fifo", "is a FIFO"},
         {"folder", "is a folder"},
         {"device", "is a device"},
-        {"dangling", "is a dangling symbolic link"},
+        {"dangling", "is a dangling link"},
         {"missing", "No such file or directory"},
     };
     for (const auto &c : cases) {
@@ -508,7 +508,7 @@ const FailCase fail_cases[] = {
     {"read_only_folder", READ_ONLY_FOLDER, "Permission denied"},
     {"full_at_once", NO_ROOM, "File too large"},
     {"full_after_ten_bytes", ROOM_FOR_TEN, "File too large"},
-    {"no_place_for_the_file", NO_HOME, "no folder to keep"},
+    {"no_place_for_the_file", NO_HOME, "no folder for the settings file"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsSaveFailure, ::testing::ValuesIn(fail_cases),
