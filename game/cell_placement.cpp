@@ -116,3 +116,8 @@ const CellPlacement cell_placements[CELL_PLACEMENT_COUNT] = {
     {2, 0.094f, -1.817f, 0.005f},
     {0, -0.037f, -1.841f, 0.05f},
 };
+
+const AlgaPlacement alga_placements[ALGA_COUNT] = {
+    {-0.3f, -0.2f, 0.004f},
+    {0.1f, -0.3f, 0.003f},
+};

@@ -1,5 +1,6 @@
-// Where the game's cells are born: the birth table of the level, in creation
-// order. Entry 0 is the player, entries 99..112 the school, 113 the leader.
+// Where the game's cells are born and its algae anchored: the birth table of
+// the level, in creation order (entry 0 is the player, entries 99..112 the
+// school, 113 the leader), and the two algae.
 #pragma once
 
 enum {
@@ -15,3 +16,15 @@ typedef struct CellPlacement {
 } CellPlacement;
 
 extern const CellPlacement cell_placements[CELL_PLACEMENT_COUNT];
+
+enum {
+    ALGA_COUNT = 2,
+    ALGA_GRID = 16, // an alga is a 16 by 16 tile sprite
+};
+
+typedef struct AlgaPlacement {
+    float x, y; // anchor: the sprite's position, where its grid's vertex (1, 1) is pinned
+    float rest; // rest spacing of its grid
+} AlgaPlacement;
+
+extern const AlgaPlacement alga_placements[ALGA_COUNT];

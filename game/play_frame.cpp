@@ -215,10 +215,10 @@ int play_frame(int, int) {
 
     // Both algae sway on one velocity pair, alga 1 first.
     mesh_deform(alga1_mesh, level_mesh, 0, 0, 0, 0, &algae_vel_x, &algae_vel_y, 0.0f, 0.001f, 0.4f,
-                0.004f);
+                alga_placements[0].rest);
     mesh_pin_vertex(alga1_mesh, 1, 1, 0.0f, 0.0f, 0);
     mesh_deform(alga2_mesh, level_mesh, 0, 0, 0, 0, &algae_vel_x, &algae_vel_y, 0.0f, 0.001f, 0.2f,
-                0.003f);
+                alga_placements[1].rest);
     mesh_pin_vertex(alga2_mesh, 1, 1, 0.0f, 0.0f, 0);
 
     menu_escape_toggle();

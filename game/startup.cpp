@@ -31,7 +31,6 @@ enum {
     LEVEL_ROWS = 64,
     LEVEL_TILE = 64, // pixels per tile side in the level images
     ALGA_LAYERS = 2,
-    ALGA_GRID = 16,
     MUSIC_FADE_MS = 500,
     MUSIC_VOLUME = 32, // a quarter of the mixer's full volume
 };
@@ -150,10 +149,11 @@ void startup_load_world(void) {
     for (int k = 0; k < GAME_CELL_PICTURES; k++)
         tex_cell[k] = tex_load(-1, data_path(CELL_FILES[k]).text, 0, 0, 0, 0);
     startup_create_cells();
+    const AlgaPlacement *alga = alga_placements;
     alga1_mesh = sprite_create(-1, data_path("mok_datos/alga1.png").text, 0, ALGA_LAYERS, ALGA_GRID,
-                               -0.3f, -0.2f, -0.94f);
+                               alga[0].x, alga[0].y, -0.94f);
     alga2_mesh = sprite_create(-1, data_path("mok_datos/alga2.png").text, 0, ALGA_LAYERS, ALGA_GRID,
-                               0.1f, -0.3f, -0.94f);
+                               alga[1].x, alga[1].y, -0.94f);
     startup_load_level();
     eng_set_loading_callback(0);
 }
