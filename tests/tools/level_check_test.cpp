@@ -1,5 +1,6 @@
 // The level check: distances to walls, birth points walled in, too small a
-// lair, narrow passages, and the real collision map the build made.
+// lair, narrow passages, algae without room to sway, a leader penned in or
+// kept from most of the lower cave, and the real collision map the build made.
 #include "tools/asset_maker/level_check.h"
 
 #include "game/cell_placement.h"
@@ -14,15 +15,20 @@
 
 namespace {
 
-const int W = 2048, H = 4096;
-const float SCALE = 1024.0f; // pixels per world unit
+// Scenes are drawn at half the resolution of the shipped map: the check
+// measures in world units, and a quarter of the pixels keeps the table quick.
+const int W = 1024, H = 2048;
+const float SCALE = 512.0f; // pixels per world unit
+// The shipped collision map.
+const int SHIPPED_W = 2048, SHIPPED_H = 4096;
+const float SHIPPED_SCALE = 1024.0f;
 
 // An open map: water everywhere inside a thin border of rock.
 std::vector<uint8_t> open_map() {
     std::vector<uint8_t> map((size_t)W * H, 0);
     for (int y = 0; y < H; y++)
         for (int x = 0; x < W; x++)
-            if (x < 16 || y < 16 || x >= W - 16 || y >= H - 16) map[(size_t)y * W + x] = 255;
+            if (x < 8 || y < 8 || x >= W - 8 || y >= H - 8) map[(size_t)y * W + x] = 255;
     return map;
 }
 
@@ -39,24 +45,30 @@ void ring(std::vector<uint8_t> &map, float cx, float cy, float inner, float oute
         }
 }
 
+// Fills the box from world x0..x1 and y0..y1 with value.
+void box(std::vector<uint8_t> &map, float x0, float x1, float y0, float y1, uint8_t value) {
+    int px0 = (int)((x0 + 1.0f) * SCALE), px1 = (int)((x1 + 1.0f) * SCALE);
+    int py0 = (int)((2.0f - y1) * SCALE), py1 = (int)((2.0f - y0) * SCALE);
+    for (int y = std::max(py0, 0); y < std::min(py1, H); y++)
+        for (int x = std::max(px0, 0); x < std::min(px1, W); x++)
+            map[(size_t)y * W + x] = value;
+}
+
 // Opens a horizontal slot of the given width (world units) from (cx, cy) to
 // the left, through anything in its way.
 void slot(std::vector<uint8_t> &map, float cx, float cy, float length, float width) {
-    int x0 = (int)((cx - length + 1.0f) * SCALE), x1 = (int)((cx + 1.0f) * SCALE);
-    int y0 = (int)((2.0f - cy - width * 0.5f) * SCALE),
-        y1 = (int)((2.0f - cy + width * 0.5f) * SCALE);
-    for (int y = y0; y < y1; y++)
-        for (int x = x0; x < x1; x++)
-            map[(size_t)y * W + x] = 0;
-}
-
-LevelReport check(const std::vector<uint8_t> &map) {
-    return level_check(map.data(), W, H, cell_placements, CELL_PLACEMENT_COUNT);
+    box(map, cx - length, cx, cy - width * 0.5f, cy + width * 0.5f, 0);
 }
 
 // A lone birth point, far from the others, and the leader.
 const int LONE = 83;
 const int LEADER = CELL_PLACEMENT_LEADER;
+const CellPlacement &LEADER_BIRTH = cell_placements[LEADER];
+
+// Only the player's start and the leader, for scenes that wall in the
+// leader's lair tighter than the school's birth points allow.
+const CellPlacement START_AND_LEADER[2] = {cell_placements[0], cell_placements[LEADER]};
+const LevelCast LEADER_ALONE = {START_AND_LEADER, 2, 1, alga_placements, ALGA_COUNT};
 
 } // namespace
 
@@ -96,13 +108,26 @@ TEST(LevelDistanceField, ThresholdIsTheBrakingByte) {
     }
 }
 
-TEST(LevelCheck, RejectsMapsOfTheWrongShape) {
-    std::vector<uint8_t> map((size_t)64 * 64, 0);
-    EXPECT_EQ(level_check(map.data(), 64, 64, cell_placements, CELL_PLACEMENT_COUNT).verdict,
-              LEVEL_BAD_MAP);
-    EXPECT_EQ(level_check(0, 64, 128, cell_placements, CELL_PLACEMENT_COUNT).verdict,
-              LEVEL_BAD_MAP);
-    EXPECT_EQ(level_check(map.data(), 32, 64, cell_placements, 0).verdict, LEVEL_BAD_MAP);
+TEST(LevelCheck, RejectsBadMapsAndCasts) {
+    std::vector<uint8_t> map((size_t)64 * 128, 0);
+    const LevelCast no_points = {cell_placements, 0, -1, alga_placements, ALGA_COUNT};
+    const LevelCast leader_outside = {cell_placements, 1, 1, alga_placements, ALGA_COUNT};
+    const LevelCast no_algae = {cell_placements, 1, -1, 0, 1};
+    struct Case {
+        const uint8_t *map;
+        int width, height;
+        const LevelCast *cast;
+    } cases[] = {
+        {map.data(), 64, 64, &level_game_cast},
+        {0, 64, 128, &level_game_cast},
+        {map.data(), 64, 128, 0},
+        {map.data(), 64, 128, &no_points},
+        {map.data(), 64, 128, &leader_outside},
+        {map.data(), 64, 128, &no_algae},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(level_check(c.map, c.width, c.height, c.cast).verdict, LEVEL_BAD_MAP)
+            << &c - cases;
 }
 
 // Each scene spoils an open map in one way and names the birth point the
@@ -112,6 +137,7 @@ struct Scene {
     void (*spoil)(std::vector<uint8_t> &map);
     LevelVerdict verdict;
     int placement;
+    const LevelCast *cast = &level_game_cast;
 };
 
 static void nothing(std::vector<uint8_t> &) {}
@@ -138,6 +164,38 @@ static void faint_tint_is_water(std::vector<uint8_t> &map) {
     // A grey just under the braking threshold all round a point is still water.
     ring(map, cell_placements[LONE].x, cell_placements[LONE].y, 0.0f, 0.2f, LEVEL_WALL_BYTE - 1);
 }
+// An alga turns about its pinned corner: 15 diagonal spacings of room, 0.085
+// for the first alga, 0.064 for the second.
+static void rock_by_first_alga(std::vector<uint8_t> &map) {
+    ring(map, alga_placements[0].x - 0.08f, alga_placements[0].y, 0.0f, 0.01f, 255);
+}
+static void rock_just_clear_of_second_alga(std::vector<uint8_t> &map) {
+    ring(map, alga_placements[1].x + 0.08f, alga_placements[1].y, 0.0f, 0.01f, 255);
+}
+static void rock_by_second_alga(std::vector<uint8_t> &map) {
+    ring(map, alga_placements[1].x + 0.06f, alga_placements[1].y, 0.0f, 0.01f, 255);
+}
+// Both algae's grids meet the walls about the level's origin, whatever their
+// anchors; the first alga is checked first.
+static void rock_by_the_origin(std::vector<uint8_t> &map) {
+    ring(map, 0.05f, 0.04f, 0.0f, 0.01f, 255);
+}
+// A lair with a mouth a player swims through but the leader's body does not.
+static void lair_with_a_narrow_mouth(std::vector<uint8_t> &map) {
+    ring(map, LEADER_BIRTH.x, LEADER_BIRTH.y, 0.3f, 0.35f, 255);
+    slot(map, LEADER_BIRTH.x, LEADER_BIRTH.y + 0.05f, 0.5f, 0.15f);
+}
+// A wall across the lower cave with a gap only a player fits through.
+static void lower_cave_split(std::vector<uint8_t> &map) {
+    box(map, -1.0f, 1.0f, -1.05f, -0.95f, 255);
+    box(map, 0.5f, 0.65f, -1.05f, -0.95f, 0);
+}
+// A ledge over the lair, open wide at its far end: the leader, pushing
+// towards prey above and to the left, slides left along it into the corner
+// and never turns back to the way round.
+static void ledge_over_the_lair(std::vector<uint8_t> &map) {
+    box(map, -1.0f, 0.4f, -1.25f, -1.15f, 255);
+}
 
 static const Scene SCENES[] = {
     {"open water", nothing, LEVEL_OK, -1},
@@ -147,6 +205,13 @@ static const Scene SCENES[] = {
     {"wide way out", wide_way_out, LEVEL_OK, -1},
     {"cramped lair", cramped_lair, LEVEL_NO_LAIR, LEADER},
     {"faint tint", faint_tint_is_water, LEVEL_OK, -1},
+    {"rock by the first alga", rock_by_first_alga, LEVEL_ALGA_CRAMPED, 0},
+    {"rock clear of the second alga", rock_just_clear_of_second_alga, LEVEL_OK, -1},
+    {"rock by the second alga", rock_by_second_alga, LEVEL_ALGA_CRAMPED, 1},
+    {"rock by the origin", rock_by_the_origin, LEVEL_ALGA_CRAMPED, 0},
+    {"lair with a narrow mouth", lair_with_a_narrow_mouth, LEVEL_LEADER_PENNED, 1, &LEADER_ALONE},
+    {"lower cave split", lower_cave_split, LEVEL_LEADER_SHORT, LEADER},
+    {"ledge over the lair", ledge_over_the_lair, LEVEL_LEADER_SHORT, LEADER},
 };
 
 class LevelScenes : public ::testing::TestWithParam<Scene> {};
@@ -154,8 +219,9 @@ class LevelScenes : public ::testing::TestWithParam<Scene> {};
 TEST_P(LevelScenes, ReportsTheFirstFailingBirthPoint) {
     std::vector<uint8_t> map = open_map();
     GetParam().spoil(map);
-    LevelReport report = check(map);
-    EXPECT_EQ(report.verdict, GetParam().verdict) << level_verdict_name(report.verdict);
+    LevelReport report = level_check(map.data(), W, H, GetParam().cast);
+    EXPECT_EQ(report.verdict, GetParam().verdict)
+        << level_verdict_name(report.verdict) << ", " << report.clearance;
     EXPECT_EQ(report.placement, GetParam().placement);
 }
 
@@ -169,31 +235,32 @@ INSTANTIATE_TEST_SUITE_P(Scenes, LevelScenes, ::testing::ValuesIn(SCENES),
 
 // The collision map the build wrote, decoded as the game decodes it: the
 // smallest of R, G, B is the wall strength.
-TEST(ShippedLevel, EveryBirthPointIsOpenAndReachable) {
+TEST(ShippedLevel, PassesTheCheck) {
     SDL_Surface *image = IMG_Load(test_build_path("mok_datos/mapa1_colision.jpg"));
     ASSERT_NE(image, nullptr) << IMG_GetError();
-    ASSERT_EQ(image->w, W);
-    ASSERT_EQ(image->h, H);
+    ASSERT_EQ(image->w, SHIPPED_W);
+    ASSERT_EQ(image->h, SHIPPED_H);
     ASSERT_EQ(image->format->BytesPerPixel, 3);
-    std::vector<uint8_t> map((size_t)W * H);
-    for (int y = 0; y < H; y++) {
+    std::vector<uint8_t> map((size_t)SHIPPED_W * SHIPPED_H);
+    for (int y = 0; y < SHIPPED_H; y++) {
         const uint8_t *row = (const uint8_t *)image->pixels + (size_t)y * image->pitch;
-        for (int x = 0; x < W; x++)
-            map[(size_t)y * W + x] = std::min(row[x * 3], std::min(row[x * 3 + 1], row[x * 3 + 2]));
+        for (int x = 0; x < SHIPPED_W; x++)
+            map[(size_t)y * SHIPPED_W + x] =
+                std::min(row[x * 3], std::min(row[x * 3 + 1], row[x * 3 + 2]));
     }
     SDL_FreeSurface(image);
-    LevelReport report = check(map);
+    LevelReport report = level_check(map.data(), SHIPPED_W, SHIPPED_H, &level_game_cast);
     EXPECT_EQ(report.verdict, LEVEL_OK)
-        << "birth point " << report.placement << ": " << level_verdict_name(report.verdict)
-        << ", clearance " << report.clearance;
+        << level_verdict_name(report.verdict) << " (birth point or alga " << report.placement
+        << ", " << report.clearance << ")";
     // The border is rock all round, and open water is clean black.
-    for (int x = 0; x < W; x += 97) {
+    for (int x = 0; x < SHIPPED_W; x += 97) {
         EXPECT_GE(map[x], 200) << x;
-        EXPECT_GE(map[(size_t)(H - 1) * W + x], 200) << x;
+        EXPECT_GE(map[(size_t)(SHIPPED_H - 1) * SHIPPED_W + x], 200) << x;
     }
     for (int i = 0; i < CELL_PLACEMENT_COUNT; i++) {
-        int px = (int)((cell_placements[i].x + 1.0f) * SCALE);
-        int py = (int)((2.0f - cell_placements[i].y) * SCALE);
-        EXPECT_LE(map[(size_t)py * W + px], 12) << "birth point " << i;
+        int px = (int)((cell_placements[i].x + 1.0f) * SHIPPED_SCALE);
+        int py = (int)((2.0f - cell_placements[i].y) * SHIPPED_SCALE);
+        EXPECT_LE(map[(size_t)py * SHIPPED_W + px], 12) << "birth point " << i;
     }
 }

@@ -1,6 +1,5 @@
 #include "tools/asset_maker/level_art.h"
 
-#include "game/cell_placement.h"
 #include "tools/asset_maker/image_files.h"
 #include "tools/asset_maker/level_check.h"
 #include "tools/asset_maker/level_layout.h"
@@ -114,11 +113,10 @@ static int collision_checks(const char *folder) {
         fprintf(stderr, "asset maker: cannot read back mapa1_colision.jpg\n");
         return 0;
     }
-    LevelReport report =
-        level_check(map.data(), width, height, cell_placements, CELL_PLACEMENT_COUNT);
+    LevelReport report = level_check(map.data(), width, height, &level_game_cast);
     if (report.verdict == LEVEL_OK) return 1;
-    fprintf(stderr, "asset maker: level check failed: birth point %d %s (clearance %.3f)\n",
-            report.placement, level_verdict_name(report.verdict), report.clearance);
+    fprintf(stderr, "asset maker: level check failed: %s (birth point or alga %d, %.3f)\n",
+            level_verdict_name(report.verdict), report.placement, report.clearance);
     return 0;
 }
 

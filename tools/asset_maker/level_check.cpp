@@ -1,77 +1,13 @@
 #include "tools/asset_maker/level_check.h"
 
+#include "tools/asset_maker/distance_field.h"
+
 #include <math.h>
+#include <stdlib.h>
 #include <vector>
 
-static const float FAR_AWAY = 1e20f;
-
-// One line of the exact squared distance transform (lower envelope of
-// parabolas). f holds 0 at walls and FAR_AWAY elsewhere; d receives the result.
-static void transform_line(const float *f, int n, float *d, int *sites, float *bounds) {
-    int k = 0;
-    sites[0] = 0;
-    bounds[0] = -FAR_AWAY;
-    bounds[1] = FAR_AWAY;
-    for (int q = 1; q < n; q++) {
-        float s;
-        for (;;) {
-            int v = sites[k];
-            s = ((f[q] + (float)q * q) - (f[v] + (float)v * v)) / (2.0f * (q - v));
-            if (s > bounds[k] || k == 0) break;
-            k--;
-        }
-        if (s <= bounds[k]) {
-            // Only reached with k == 0: the new parabola hides the first one.
-            sites[0] = q;
-            bounds[1] = FAR_AWAY;
-            continue;
-        }
-        k++;
-        sites[k] = q;
-        bounds[k] = s;
-        bounds[k + 1] = FAR_AWAY;
-    }
-    k = 0;
-    for (int q = 0; q < n; q++) {
-        while (bounds[k + 1] < (float)q)
-            k++;
-        float dq = (float)(q - sites[k]);
-        d[q] = dq * dq + f[sites[k]];
-    }
-}
-
 int level_distance_field(const uint8_t *wall, int width, int height, float *distance) {
-    if (!wall || !distance || width < 1 || height < 1) return 0;
-    int longest = width > height ? width : height;
-    std::vector<float> f((size_t)longest), d((size_t)longest), bounds((size_t)longest + 1);
-    std::vector<int> sites((size_t)longest);
-    // Columns first, then rows, on squared distances.
-    for (int x = 0; x < width; x++) {
-        int any_wall = 0;
-        for (int y = 0; y < height; y++) {
-            f[y] = wall[(long)y * width + x] >= LEVEL_WALL_BYTE ? 0.0f : FAR_AWAY;
-            any_wall |= f[y] == 0.0f;
-        }
-        if (any_wall) transform_line(f.data(), height, d.data(), sites.data(), bounds.data());
-        for (int y = 0; y < height; y++)
-            distance[(long)y * width + x] = any_wall ? d[y] : FAR_AWAY;
-    }
-    for (int y = 0; y < height; y++) {
-        float *row = distance + (long)y * width;
-        for (int x = 0; x < width; x++)
-            f[x] = row[x];
-        transform_line(f.data(), width, d.data(), sites.data(), bounds.data());
-        // The outside of the map is wall: the nearest outside point lies
-        // straight across the nearest border.
-        float edge_y = (float)(y + 1 < height - y ? y + 1 : height - y);
-        for (int x = 0; x < width; x++) {
-            float edge = (float)(x + 1 < width - x ? x + 1 : width - x);
-            if (edge_y < edge) edge = edge_y;
-            float inside = sqrtf(d[x]);
-            row[x] = inside < edge ? inside : edge;
-        }
-    }
-    return 1;
+    return distance_field_build(wall, width, height, LEVEL_WALL_BYTE, 1, distance);
 }
 
 typedef struct MapView {
@@ -90,18 +26,16 @@ static float distance_at(const MapView *map, int px, int py) {
     return map->distance[(long)py * map->width + px];
 }
 
-// Whether some pixel within radius of (px, py) passes the test: distance at
-// least min_distance, or (when reached is given) marked in reached.
-static int any_within(const MapView *map, int px, int py, float radius, float min_distance,
-                      const uint8_t *reached) {
+// Whether some pixel within radius of (px, py) is marked in reached.
+static int any_reached(const MapView *map, int px, int py, float radius,
+                       const std::vector<uint8_t> &reached) {
     int r = (int)ceilf(radius);
     for (int y = py - r; y <= py + r; y++)
         for (int x = px - r; x <= px + r; x++) {
             if (x < 0 || y < 0 || x >= map->width || y >= map->height) continue;
             float dx = (float)(x - px), dy = (float)(y - py);
             if (dx * dx + dy * dy > radius * radius) continue;
-            long i = (long)y * map->width + x;
-            if (reached ? reached[i] != 0 : map->distance[i] >= min_distance) return 1;
+            if (reached[(long)y * map->width + x]) return 1;
         }
     return 0;
 }
@@ -136,48 +70,162 @@ static void flood_from_start(const MapView *map, int sx, int sy, std::vector<uin
     }
 }
 
-LevelReport level_check(const uint8_t *wall, int width, int height, const CellPlacement *points,
-                        int count) {
-    LevelReport report = {LEVEL_BAD_MAP, -1, 0.0f};
-    if (!wall || !points || count < 1 || width < 2 || height != width * 2) return report;
+// The pixel nearest to (px, py), within radius of it, whose distance is at
+// least min_distance; 0 when there is none.
+static int nearest_open(const MapView *map, int px, int py, float radius, float min_distance,
+                        int *ox, int *oy) {
+    int r = (int)ceilf(radius), found = 0;
+    float best = 0.0f;
+    for (int y = py - r; y <= py + r; y++)
+        for (int x = px - r; x <= px + r; x++) {
+            float dx = (float)(x - px), dy = (float)(y - py), d2 = dx * dx + dy * dy;
+            if (d2 > radius * radius || distance_at(map, x, y) < min_distance) continue;
+            if (!found || d2 < best) {
+                found = 1;
+                best = d2;
+                *ox = x;
+                *oy = y;
+            }
+        }
+    return found;
+}
+
+static int sign_of(int v) {
+    return (v > 0) - (v < 0);
+}
+
+// The leader's pursuit walked on the map: its centre steps towards the target
+// along both axes at once, one pixel each, and slides along a wall that holds
+// it on one axis; it stops where the walls hold it on both. Returns 1 when it
+// comes within reach (pixels, on both axes) of the target. Every step brings it
+// closer on some axis and never further, so the walk ends.
+static int pursuit_reaches(const MapView *map, int x, int y, int tx, int ty, float body,
+                           float reach) {
+    for (;;) {
+        if ((float)abs(tx - x) <= reach && (float)abs(ty - y) <= reach) return 1;
+        int moved = 0, sx = sign_of(tx - x), sy = sign_of(ty - y);
+        if (sx && distance_at(map, x + sx, y) >= body) {
+            x += sx;
+            moved = 1;
+        }
+        if (sy && distance_at(map, x, y + sy) >= body) {
+            y += sy;
+            moved = 1;
+        }
+        if (!moved) return 0;
+    }
+}
+
+static LevelReport failure(LevelVerdict verdict, int placement, float clearance) {
+    LevelReport report = {verdict, placement, clearance};
+    return report;
+}
+
+// Birth points: open water, room to grow, and a way to the player's start.
+// Stores where the leader's grown body first fits in (lair_x, lair_y).
+static LevelReport check_birth_points(const MapView *map, const LevelCast *cast,
+                                      const std::vector<uint8_t> &reached, int *lair_x,
+                                      int *lair_y) {
+    for (int i = 0; i < cast->count; i++) {
+        const CellPlacement *p = &cast->points[i];
+        int px, py;
+        to_pixel(map, p->x, p->y, &px, &py);
+        float room = distance_at(map, px, py);
+        float clearance = room / map->scale;
+        if (room < LEVEL_MIN_CLEARANCE * map->scale) return failure(LEVEL_WALLED_IN, i, clearance);
+        // The grid grows about its birth point; it needs an open disc of its
+        // grown size somewhere around that point.
+        float grown_radius = p->size * LEVEL_CELL_TILES * 0.5f * map->scale;
+        int gx, gy;
+        if (!nearest_open(map, px, py, grown_radius, grown_radius, &gx, &gy))
+            return failure(LEVEL_NO_LAIR, i, clearance);
+        if (i == cast->leader) {
+            *lair_x = gx;
+            *lair_y = gy;
+        }
+        // Within its own open disc the cell swims freely; that disc must touch
+        // the wide water that the player's start reaches.
+        if (!any_reached(map, px, py, room, reached)) return failure(LEVEL_CUT_OFF, i, clearance);
+    }
+    return failure(LEVEL_OK, -1, 0.0f);
+}
+
+// An alga hangs from its pinned vertex (1, 1) and may turn about it: every
+// vertex stays within (grid - 1) * sqrt(2) rest spacings of the pin. It is
+// drawn about its anchor, but its grid's coordinates are relative to the
+// anchor and meet the level's walls as they are, that is about the level's
+// origin; it needs open water of that radius at both places.
+static LevelReport check_algae(const MapView *map, const LevelCast *cast) {
+    for (int i = 0; i < cast->alga_count; i++) {
+        const AlgaPlacement *a = &cast->algae[i];
+        float sway = (ALGA_GRID - 1) * sqrtf(2.0f) * a->rest * map->scale;
+        const float places[2][2] = {{a->x, a->y}, {0.0f, 0.0f}};
+        for (const auto &place : places) {
+            int px, py;
+            to_pixel(map, place[0], place[1], &px, &py);
+            float room = distance_at(map, px, py);
+            if (room < sway) return failure(LEVEL_ALGA_CRAMPED, i, room / map->scale);
+        }
+    }
+    return failure(LEVEL_OK, -1, 0.0f);
+}
+
+// The leader grows in its lair, (sx, sy), and then heads for the player
+// wherever the player swims in the lower half of the cave. Targets lie on a
+// grid over that half, where a grown player fits and can swim to from the start.
+static LevelReport check_hunt(const MapView *map, const LevelCast *cast,
+                              const std::vector<uint8_t> &reached, int sx, int sy) {
+    if (cast->leader < 0) return failure(LEVEL_OK, -1, 0.0f);
+    const CellPlacement *leader = &cast->points[cast->leader];
+    float body = leader->size * LEVEL_CELL_TILES * 0.5f * map->scale;
+    // The cells touch when their contact boxes, 60 percent of their grids,
+    // overlap.
+    float reach =
+        0.6f * LEVEL_CELL_TILES * 0.5f * (leader->size + cast->points[0].size) * map->scale;
+
+    float player_room = LEVEL_PASSAGE_WIDTH * 0.5f * map->scale;
+    int grid = (int)(0.05f * map->scale);
+    grid = grid < 1 ? 1 : grid;
+    int targets = 0, caught = 0, beyond_lair = 0;
+    for (int ty = map->height / 2 + grid / 2; ty < map->height; ty += grid)
+        for (int tx = grid / 2; tx < map->width; tx += grid) {
+            long i = (long)ty * map->width + tx;
+            if (!reached[i] || map->distance[i] < player_room) continue;
+            targets++;
+            if (!pursuit_reaches(map, sx, sy, tx, ty, body, reach)) continue;
+            caught++;
+            // Out of the lair: a body width or more from where it grew.
+            float dx = (float)(tx - sx), dy = (float)(ty - sy);
+            beyond_lair |= dx * dx + dy * dy > 4.0f * body * body;
+        }
+    float share = targets ? (float)caught / (float)targets : 0.0f;
+    if (!beyond_lair) return failure(LEVEL_LEADER_PENNED, cast->leader, share);
+    if (share < LEVEL_HUNT_SHARE) return failure(LEVEL_LEADER_SHORT, cast->leader, share);
+    return failure(LEVEL_OK, -1, 0.0f);
+}
+
+LevelReport level_check(const uint8_t *wall, int width, int height, const LevelCast *cast) {
+    if (!wall || !cast || !cast->points || cast->count < 1 || width < 2 || height != width * 2 ||
+        cast->leader >= cast->count || (cast->alga_count > 0 && !cast->algae))
+        return failure(LEVEL_BAD_MAP, -1, 0.0f);
     std::vector<float> distance((size_t)width * height);
     level_distance_field(wall, width, height, distance.data());
     MapView map = {distance.data(), width, height, (float)width * 0.5f};
 
     std::vector<uint8_t> reached((size_t)width * height, 0);
     int sx, sy;
-    to_pixel(&map, points[0].x, points[0].y, &sx, &sy);
+    to_pixel(&map, cast->points[0].x, cast->points[0].y, &sx, &sy);
     flood_from_start(&map, sx, sy, reached);
 
-    for (int i = 0; i < count; i++) {
-        int px, py;
-        to_pixel(&map, points[i].x, points[i].y, &px, &py);
-        float room = distance_at(&map, px, py);
-        report.placement = i;
-        report.clearance = room / map.scale;
-        if (room < LEVEL_MIN_CLEARANCE * map.scale) {
-            report.verdict = LEVEL_WALLED_IN;
-            return report;
-        }
-        // The grid grows about its birth point; it needs an open disc of its
-        // grown size somewhere around that point.
-        float grown_radius = points[i].size * LEVEL_CELL_TILES * 0.5f * map.scale;
-        if (grown_radius > room && !any_within(&map, px, py, grown_radius, grown_radius, 0)) {
-            report.verdict = LEVEL_NO_LAIR;
-            return report;
-        }
-        // Within its own open disc the cell swims freely; that disc must touch
-        // the wide water that the player's start reaches.
-        if (!any_within(&map, px, py, room, 0.0f, reached.data())) {
-            report.verdict = LEVEL_CUT_OFF;
-            return report;
-        }
-    }
-    report.verdict = LEVEL_OK;
-    report.placement = -1;
-    report.clearance = 0.0f;
+    int lair_x = 0, lair_y = 0;
+    LevelReport report = check_birth_points(&map, cast, reached, &lair_x, &lair_y);
+    if (report.verdict == LEVEL_OK) report = check_algae(&map, cast);
+    if (report.verdict == LEVEL_OK) report = check_hunt(&map, cast, reached, lair_x, lair_y);
     return report;
 }
+
+const LevelCast level_game_cast = {cell_placements, CELL_PLACEMENT_COUNT, CELL_PLACEMENT_LEADER,
+                                   alga_placements, ALGA_COUNT};
 
 const char *level_verdict_name(LevelVerdict verdict) {
     switch (verdict) {
@@ -191,6 +239,12 @@ const char *level_verdict_name(LevelVerdict verdict) {
         return "no room to grow";
     case LEVEL_CUT_OFF:
         return "cut off from the start";
+    case LEVEL_ALGA_CRAMPED:
+        return "no room for the alga to sway";
+    case LEVEL_LEADER_PENNED:
+        return "the leader cannot leave its lair";
+    case LEVEL_LEADER_SHORT:
+        return "the leader cannot hunt across the lower cave";
     }
     return "unknown";
 }

@@ -1,50 +1,69 @@
 #include "tools/asset_maker/level_layout.h"
 
 #include "game/cell_placement.h"
+#include "tools/asset_maker/distance_field.h"
 #include "tools/asset_maker/noise.h"
 
 #include <math.h>
 #include <vector>
 
 // Halls of the cave, laid out around the groups of the birth table, plus a few
-// empty grottos to explore. Every birth point and hall becomes a node of one
-// spanning tree of tunnels, so the whole cave is one stretch of water.
+// empty grottos to explore. A hall is a capsule, a disc when both ends meet.
+// Every birth point and hall end becomes a node of one spanning tree of
+// tunnels, so the whole cave is one stretch of water.
 typedef struct Hall {
-    float x, y, radius;
+    float x0, y0, x1, y1, radius;
 } Hall;
 
+// The halls of the lower cave are wide and round: the leader, a body about 0.4
+// across that heads straight for the player along both axes, slides along
+// their walls but would stall in any narrow way or any pocket that opens away
+// from its prey.
 static const Hall LEVEL_HALLS[] = {
-    {-0.12f, 1.74f, 0.15f},  // the player's start
-    {-0.70f, 1.60f, 0.15f},  // the north-west gallery
-    {-0.50f, 1.63f, 0.12f},  //
-    {-0.86f, 1.52f, 0.09f},  //
-    {-0.47f, 1.25f, 0.12f},  //
-    {-0.04f, 1.46f, 0.12f},  //
-    {-0.16f, 1.03f, 0.15f},  // the ring of the middle
-    {0.08f, 0.96f, 0.12f},   //
-    {-0.79f, 0.90f, 0.13f},  // the west pocket
-    {-0.60f, 0.68f, 0.10f},  //
-    {-0.24f, 0.66f, 0.14f},  //
-    {0.42f, 0.90f, 0.20f},   // the east hall
-    {0.78f, 1.25f, 0.10f},   //
-    {0.52f, 1.58f, 0.14f},   // a grotto under the roof
-    {0.28f, 0.19f, 0.11f},   //
-    {-0.05f, 0.17f, 0.12f},  //
-    {0.70f, 0.34f, 0.14f},   // an eastern grotto
-    {-0.58f, 0.22f, 0.12f},  // a western grotto
-    {-0.64f, -0.18f, 0.17f}, //
-    {-0.20f, -0.43f, 0.12f}, //
-    {0.40f, -0.30f, 0.16f},  //
-    {0.30f, -0.57f, 0.10f},  //
-    {0.04f, -0.95f, 0.16f},  // the way down
-    {0.68f, -1.05f, 0.15f},  //
-    {-0.58f, -1.20f, 0.19f}, //
-    {0.17f, -1.55f, 0.22f},  // the school's hall
-    {-0.04f, -1.72f, 0.26f}, // the leader's lair
-    {0.74f, -1.70f, 0.13f},  //
-    {-0.74f, -1.74f, 0.12f}, //
+    {-0.12f, 1.74f, -0.12f, 1.74f, 0.15f},   // the player's start
+    {-0.70f, 1.60f, -0.70f, 1.60f, 0.15f},   // the north-west gallery
+    {-0.50f, 1.63f, -0.50f, 1.63f, 0.12f},   //
+    {-0.86f, 1.52f, -0.86f, 1.52f, 0.09f},   //
+    {-0.47f, 1.25f, -0.47f, 1.25f, 0.12f},   //
+    {-0.04f, 1.46f, -0.04f, 1.46f, 0.12f},   //
+    {-0.16f, 1.03f, -0.16f, 1.03f, 0.15f},   // the ring of the middle
+    {0.08f, 0.96f, 0.08f, 0.96f, 0.12f},     //
+    {-0.79f, 0.90f, -0.79f, 0.90f, 0.13f},   // the west pocket
+    {-0.60f, 0.68f, -0.60f, 0.68f, 0.10f},   //
+    {-0.24f, 0.66f, -0.24f, 0.66f, 0.14f},   //
+    {0.42f, 0.90f, 0.42f, 0.90f, 0.20f},     // the east hall
+    {0.78f, 1.25f, 0.78f, 1.25f, 0.10f},     //
+    {0.52f, 1.58f, 0.52f, 1.58f, 0.14f},     // a grotto under the roof
+    {0.28f, 0.19f, 0.28f, 0.19f, 0.11f},     //
+    {0.70f, 0.34f, 0.70f, 0.34f, 0.14f},     // an eastern grotto
+    {-0.58f, 0.22f, -0.58f, 0.22f, 0.12f},   // a western grotto
+    {-0.64f, -0.18f, -0.64f, -0.18f, 0.17f}, //
+    {-0.30f, -0.20f, 0.12f, -0.30f, 0.22f},  // the algae's hall
+    {-0.02f, 0.00f, -0.02f, 0.00f, 0.20f},   //
+    {0.42f, -0.30f, 0.42f, -0.30f, 0.22f},   //
+    {-0.05f, -1.66f, 0.05f, -0.55f, 0.44f},  // the deep, the leader's lair at its foot
+    {-0.46f, -1.60f, -0.52f, -1.02f, 0.28f}, //
+    {-0.60f, -0.78f, -0.60f, -0.78f, 0.16f}, //
+    {0.46f, -1.55f, 0.52f, -0.85f, 0.30f},   //
+    {0.74f, -1.30f, 0.74f, -1.30f, 0.15f},   //
+    {0.74f, -1.72f, 0.74f, -1.72f, 0.13f},   // grottos off the deep
+    {-0.76f, -1.76f, -0.76f, -1.76f, 0.12f}, //
 };
 enum { LEVEL_HALL_COUNT = sizeof LEVEL_HALLS / sizeof LEVEL_HALLS[0] };
+
+// Spurs of rock jutting from the walls of the deep, discs of rock. Each stands
+// less than a third of the leader's body into the water, so it rides over them.
+typedef struct Outcrop {
+    float x, y, radius;
+} Outcrop;
+
+static const Outcrop LEVEL_OUTCROPS[] = {
+    {-0.80f, -1.28f, 0.10f},
+    {0.84f, -1.05f, 0.10f},
+    {0.28f, -2.02f, 0.12f},
+    {-0.36f, -2.00f, 0.09f},
+};
+enum { LEVEL_OUTCROP_COUNT = sizeof LEVEL_OUTCROPS / sizeof LEVEL_OUTCROPS[0] };
 
 // Radii of the water around birth points and of tunnels, world units. A tunnel
 // of radius 0.075 stays wider than a grown player after the wall noise.
@@ -75,6 +94,10 @@ float level_world_y(int py) {
 static float smooth_max(float a, float b, float k) {
     float h = k - fabsf(a - b);
     return (a > b ? a : b) + (h > 0.0f ? h * h / (4.0f * k) : 0.0f);
+}
+
+static float smooth_min(float a, float b, float k) {
+    return -smooth_max(-a, -b, k);
 }
 
 static float segment_distance(float px, float py, float ax, float ay, float bx, float by) {
@@ -112,6 +135,27 @@ static void carve(float *room, float ax, float ay, float bx, float by, float rad
     }
 }
 
+// Sets a disc of rock into the room field. Room is never above the widest
+// hall's radius, so past radius + OUTCROP_REACH the smooth union changes nothing.
+#define OUTCROP_REACH (0.5f + BLEND)
+static void fill(float *room, const Outcrop *o) {
+    float reach = o->radius + OUTCROP_REACH;
+    int x0 = pixel_x(o->x - reach), x1 = pixel_x(o->x + reach);
+    int y0 = pixel_y(o->y + reach), y1 = pixel_y(o->y - reach);
+    x0 = x0 < 0 ? 0 : x0;
+    y0 = y0 < 0 ? 0 : y0;
+    x1 = x1 >= LEVEL_WIDTH ? LEVEL_WIDTH - 1 : x1;
+    y1 = y1 >= LEVEL_HEIGHT ? LEVEL_HEIGHT - 1 : y1;
+    for (int py = y0; py <= y1; py++) {
+        float wy = level_world_y(py) - o->y;
+        float *row = room + (long)py * LEVEL_WIDTH;
+        for (int px = x0; px <= x1; px++) {
+            float wx = level_world_x(px) - o->x;
+            row[px] = smooth_min(row[px], sqrtf(wx * wx + wy * wy) - o->radius, BLEND);
+        }
+    }
+}
+
 // A tunnel from a to b that wanders sideways on long runs.
 static void carve_tunnel(float *room, const Node *a, const Node *b, uint32_t seed) {
     float dx = b->x - a->x, dy = b->y - a->y;
@@ -140,6 +184,25 @@ static float roughness_field(float px, float py) {
     return noise_fbm2(x * 5.0f, y * 5.0f, 3, 11u);
 }
 
+// The smooth unions and the wall noise leave the field flatter than a distance
+// in places, which would widen the soft edge of every mask painted from it
+// there. Measured distances to the water's edge give it a slope of one
+// everywhere; the edge runs midway between the last water pixel and the first
+// rock pixel, and the outside of the map counts as rock.
+static void measure_room(float *room) {
+    long pixels = (long)LEVEL_WIDTH * LEVEL_HEIGHT;
+    std::vector<uint8_t> water((size_t)pixels), rock((size_t)pixels);
+    for (long i = 0; i < pixels; i++) {
+        water[i] = room[i] > 0.0f;
+        rock[i] = !water[i];
+    }
+    std::vector<float> to_water((size_t)pixels);
+    distance_field_build(rock.data(), LEVEL_WIDTH, LEVEL_HEIGHT, 1, 1, room); // now: to rock
+    distance_field_build(water.data(), LEVEL_WIDTH, LEVEL_HEIGHT, 1, 0, to_water.data());
+    for (long i = 0; i < pixels; i++)
+        room[i] = (water[i] ? room[i] - 0.5f : 0.5f - to_water[i]) / LEVEL_PIXELS_PER_UNIT;
+}
+
 void level_layout_build(float *room) {
     long pixels = (long)LEVEL_WIDTH * LEVEL_HEIGHT;
     for (long i = 0; i < pixels; i++)
@@ -150,12 +213,15 @@ void level_layout_build(float *room) {
         Node n = {cell_placements[i].x, cell_placements[i].y, BIRTH_ROOM};
         nodes.push_back(n);
     }
-    for (int i = 0; i < LEVEL_HALL_COUNT; i++) {
-        Node n = {LEVEL_HALLS[i].x, LEVEL_HALLS[i].y, LEVEL_HALLS[i].radius};
-        nodes.push_back(n);
-    }
     for (size_t i = 0; i < nodes.size(); i++)
         carve(room, nodes[i].x, nodes[i].y, nodes[i].x, nodes[i].y, nodes[i].radius);
+    for (int i = 0; i < LEVEL_HALL_COUNT; i++) {
+        const Hall *h = &LEVEL_HALLS[i];
+        carve(room, h->x0, h->y0, h->x1, h->y1, h->radius);
+        Node a = {h->x0, h->y0, h->radius}, b = {h->x1, h->y1, h->radius};
+        nodes.push_back(a);
+        if (h->x1 != h->x0 || h->y1 != h->y0) nodes.push_back(b);
+    }
 
     // Prim's spanning tree over the nodes: the shortest set of tunnels that
     // joins everything.
@@ -182,6 +248,9 @@ void level_layout_build(float *room) {
         }
     }
 
+    for (int i = 0; i < LEVEL_OUTCROP_COUNT; i++)
+        fill(room, &LEVEL_OUTCROPS[i]);
+
     // Rough the walls up and close the border.
     NoiseGrid roughness = noise_grid_make(LEVEL_WIDTH, LEVEL_HEIGHT, 8, roughness_field);
     for (int py = 0; py < LEVEL_HEIGHT; py++) {
@@ -197,4 +266,5 @@ void level_layout_build(float *room) {
         }
     }
     noise_grid_free(&roughness);
+    measure_room(room);
 }
