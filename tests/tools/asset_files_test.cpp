@@ -84,19 +84,53 @@ INSTANTIATE_TEST_SUITE_P(Files, PictureSizes, ::testing::ValuesIn(PICTURES),
                              return name;
                          });
 
+// The light a pixel of an additive picture adds: its green times its alpha,
+// 0..255.
+static int added_light(const uint8_t *q) {
+    return q[1] * q[3] / 255;
+}
+
+// The game draws the cells and the menu logo additively behind an alpha test
+// that drops alpha 0.1 (25.5 of 255) or less. A glow that fades in alpha is
+// cut into a hard rim or a flat plate; one that fades in colour is not: the
+// pixels the test drops carry next to none of the picture's light.
+class AdditivePictures : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(AdditivePictures, PutNoLightWhereTheAlphaTestCuts) {
+    Picture p(GetParam());
+    ASSERT_NE(p.surface, nullptr);
+    long all = 0, cut = 0;
+    for (int y = 0; y < p.surface->h; y++)
+        for (int x = 0; x < p.surface->w; x++) {
+            const uint8_t *q = pixel(p.surface, x, y);
+            all += added_light(q);
+            if (q[3] <= 25) cut += added_light(q);
+        }
+    ASSERT_GT(all, 0);
+    EXPECT_LT((double)cut / all, 0.002);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AdditivePictures,
+                         ::testing::Values("celula0.png", "celula1.png", "celula2.png",
+                                           "celula3.png", "celula4.png", "logo.png"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             std::string name = info.param;
+                             return name.substr(0, name.find('.'));
+                         });
+
 TEST(CellPictures, GreyMembranesOnTransparentSurroundings) {
-    std::vector<std::vector<uint8_t>> alphas;
+    std::vector<std::vector<int>> lights;
     for (int i = 0; i < 5; i++) {
         std::string name = "celula" + std::to_string(i) + ".png";
         Picture p(name.c_str());
         ASSERT_NE(p.surface, nullptr) << name;
         const int n = p.surface->w;
-        std::vector<uint8_t> alpha;
+        std::vector<int> light;
         int brightest = 0;
         for (int y = 0; y < n; y++)
             for (int x = 0; x < n; x++) {
                 const uint8_t *q = pixel(p.surface, x, y);
-                alpha.push_back(q[3]);
+                light.push_back(added_light(q));
                 brightest = std::max(brightest, (int)q[1]);
                 // Tinted by the game, so the picture itself is grey.
                 if (q[3] > 25) {
@@ -109,15 +143,15 @@ TEST(CellPictures, GreyMembranesOnTransparentSurroundings) {
         for (int c = 0; c < 4; c++)
             EXPECT_EQ(pixel(p.surface, c % 2 ? n - 1 : 0, c / 2 ? n - 1 : 0)[3], 0) << name;
         EXPECT_GT(pixel(p.surface, n / 2, n / 2)[3], 25) << name;
-        alphas.push_back(alpha);
+        lights.push_back(light);
     }
-    // Five distinct looks: every pair differs clearly in coverage.
-    for (size_t a = 0; a < alphas.size(); a++)
-        for (size_t b = a + 1; b < alphas.size(); b++) {
+    // Five distinct looks: every pair differs clearly in the light it adds.
+    for (size_t a = 0; a < lights.size(); a++)
+        for (size_t b = a + 1; b < lights.size(); b++) {
             double difference = 0.0;
-            for (size_t k = 0; k < alphas[a].size(); k++)
-                difference += abs(alphas[a][k] - alphas[b][k]);
-            EXPECT_GT(difference / alphas[a].size(), 5.0) << a << " and " << b;
+            for (size_t k = 0; k < lights[a].size(); k++)
+                difference += abs(lights[a][k] - lights[b][k]);
+            EXPECT_GT(difference / lights[a].size(), 5.0) << a << " and " << b;
         }
 }
 
@@ -148,7 +182,7 @@ TEST(Logos, MenuArtLeavesTheTextRowsDarkAndTheLoadingLogoIsOnWhite) {
     int title = 0, count = 0;
     for (int y = 0; y < 512; y++)
         for (int x = 0; x < 512; x++) {
-            int a = pixel(menu.surface, x, y)[3];
+            int a = added_light(pixel(menu.surface, x, y));
             if (y < 110)
                 title = std::max(title, a);
             else if (y >= 120 && y < 290 && x >= 60 && x < 450) {
@@ -223,40 +257,57 @@ TEST(Background, DarkBlueGreenWaterThatTheGrainCannotWrap) {
     EXPECT_GT(sum[1], sum[0]);
 }
 
-// The level's alpha pictures are greyscale, the rock covers exactly the walls
-// of the collision map, and the colour layer is mostly clear over the water.
-TEST(LevelLayers, RockMatchesTheWallsAndTheColourLayerIsMostlyClear) {
+// The level's alpha pictures are greyscale. The rock covers the walls of the
+// collision map, and its layer also carries the weed that grows out from the
+// rims, so the weed stays on them as the camera moves; the colour layer, drawn
+// nearer the camera, leaves the rock clear. Over open water the colour layer
+// keeps its alpha away from the game's alpha cut (0.1, 25.5 of 255), so JPEG
+// noise cannot flip its pixels: only the thin outline of its floor crosses the
+// cut, and it carries the water's own dark colour there, no light.
+TEST(LevelLayers, RockAndWeedCoverTheWallsAndTheWaterKeepsClearOfTheAlphaCut) {
     Picture collision("mapa1_colision.jpg"), rock_alpha("mapa1_pared_alfa.jpg"),
-        colour_alpha("mapa1_alfa.jpg");
-    ASSERT_NE(collision.surface, nullptr);
-    ASSERT_NE(rock_alpha.surface, nullptr);
-    ASSERT_NE(colour_alpha.surface, nullptr);
-    long water = 0, coloured = 0;
-    for (int y = 4; y < 4096 - 4; y += 3)
-        for (int x = 4; x < 2048 - 4; x += 3) {
+        colour_alpha("mapa1_alfa.jpg"), colour("mapa1_color.jpg");
+    for (const Picture *p : {&collision, &rock_alpha, &colour_alpha, &colour})
+        ASSERT_NE(p->surface, nullptr);
+    const int margin = 12; // the weed reaches less far into the water
+    long water = 0, near_cut = 0, floor = 0, lit = 0, weed = 0;
+    for (int y = margin; y < 4096 - margin; y += 3)
+        for (int x = margin; x < 2048 - margin; x += 3) {
             for (const Picture *p : {&rock_alpha, &colour_alpha}) {
                 const uint8_t *q = pixel(p->surface, x, y);
                 ASSERT_TRUE(q[0] == q[1] && q[1] == q[2]) << x << "," << y;
             }
             int wall = pixel(collision.surface, x, y)[0];
-            int rock = pixel(rock_alpha.surface, x, y)[1];
+            int rock_a = pixel(rock_alpha.surface, x, y)[1];
+            int colour_a = pixel(colour_alpha.surface, x, y)[1];
+            const uint8_t *c = pixel(colour.surface, x, y);
+            if (wall >= 250) {
+                ASSERT_GE(rock_a, 230) << x << "," << y;
+                ASSERT_LE(colour_a, 25) << x << "," << y;
+            }
+            weed += wall <= 8 && rock_a >= 128;
             bool deep_water = true;
-            for (int d = -4; d <= 4; d += 4)
+            for (int d = -margin; d <= margin; d += margin)
                 deep_water = deep_water && pixel(collision.surface, x + d, y)[0] < 8 &&
                              pixel(collision.surface, x, y + d)[0] < 8;
-            if (wall >= 250) {
-                ASSERT_GE(rock, 230) << x << "," << y;
-            }
-            if (deep_water) {
-                // At or under the alpha cut of 0.1 the rock is not drawn.
-                ASSERT_LE(rock, 25) << x << "," << y;
-                water++;
-                coloured += pixel(colour_alpha.surface, x, y)[1] > 25;
+            if (!deep_water) continue;
+            // At or under the alpha cut the rock is not drawn.
+            ASSERT_LE(rock_a, 25) << x << "," << y;
+            water++;
+            floor += colour_a > 35;
+            lit += c[1] >= 120;
+            if (colour_a >= 16 && colour_a <= 35) {
+                near_cut++;
+                EXPECT_LE(std::max(c[0], std::max(c[1], c[2])), 110) << x << "," << y;
             }
         }
     ASSERT_GT(water, 100000);
-    EXPECT_LT((double)coloured / water, 0.5);
-    EXPECT_GT((double)coloured / water, 0.01);
+    EXPECT_GT(weed, 500);
+    // The floor's outline alone; shafts whose edges cross the cut take ten
+    // times as much.
+    EXPECT_LT((double)near_cut / water, 0.02);
+    EXPECT_GT((double)floor / water, 0.5);
+    EXPECT_GT((double)lit / water, 0.01); // light shafts and specks
 }
 
 // ---- Font -------------------------------------------------------------------

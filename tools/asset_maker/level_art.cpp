@@ -104,6 +104,20 @@ static float wall_ramp(float room, float offset_pixels) {
     return paint_clamp(0.5f - pixels / WALL_EDGE_PIXELS, 0.0f, 1.0f);
 }
 
+// The room at a pixel divided by the length of its slope: the distance to the
+// rims in world units, even where the layout's field is stretched or squeezed.
+// The edges drawn from it are equally steep everywhere, so no stretch of them
+// lingers near the game's alpha cut. Far from the rims, where the slope may
+// vanish, it is only a rough measure.
+static float rim_distance(const std::vector<float> &room, int px, int py) {
+    int xl = px > 0 ? px - 1 : px, xr = px < LEVEL_WIDTH - 1 ? px + 1 : px;
+    int yu = py > 0 ? py - 1 : py, yd = py < LEVEL_HEIGHT - 1 ? py + 1 : py;
+    float dx = (room[(long)py * LEVEL_WIDTH + xr] - room[(long)py * LEVEL_WIDTH + xl]) / (xr - xl);
+    float dy = (room[(long)yd * LEVEL_WIDTH + px] - room[(long)yu * LEVEL_WIDTH + px]) / (yd - yu);
+    float slope = sqrtf(dx * dx + dy * dy) * LEVEL_PIXELS_PER_UNIT;
+    return room[(long)py * LEVEL_WIDTH + px] / fmaxf(slope, 0.25f);
+}
+
 // Reads the written collision map back, as the game will see it, and checks it.
 static int collision_checks(const char *folder) {
     std::vector<uint8_t> map((size_t)LEVEL_PIXELS);
@@ -120,16 +134,12 @@ static int collision_checks(const char *folder) {
     return 0;
 }
 
-static int write_masks(const char *folder, const std::vector<float> &room) {
+static int write_collision(const char *folder, const std::vector<float> &room) {
     std::vector<uint8_t> grey((size_t)LEVEL_PIXELS);
     for (long i = 0; i < LEVEL_PIXELS; i++)
         grey[i] = paint_byte(wall_ramp(room[i], 0.0f));
-    if (!write_grey(folder, "mapa1_colision.jpg", grey, LEVEL_WIDTH, LEVEL_HEIGHT) ||
-        !collision_checks(folder))
-        return 0;
-    for (long i = 0; i < LEVEL_PIXELS; i++)
-        grey[i] = paint_byte(wall_ramp(room[i], ROCK_OVERHANG_PIXELS));
-    return write_grey(folder, "mapa1_pared_alfa.jpg", grey, LEVEL_WIDTH, LEVEL_HEIGHT);
+    return write_grey(folder, "mapa1_colision.jpg", grey, LEVEL_WIDTH, LEVEL_HEIGHT) &&
+           collision_checks(folder);
 }
 
 // Relief of the rock: a bevel rising from the water's edge plus fine bumps.
@@ -179,21 +189,65 @@ static PaintColour rock_colour(int px, int py, float depth, float nx, float ny, 
     return paint_lerp(c, crust, 0.7f * rim);
 }
 
+// Growth along the rims, thicker on floors (rock below, water above): its
+// cover (0..1) and colour at a pixel. It is drawn with the rock, at the rock's
+// depth, so it stays on the rims however the camera moves.
+typedef struct RimWeed {
+    float cover;
+    PaintColour colour;
+} RimWeed;
+
+static RimWeed rim_weed(const std::vector<float> &room, int px, int py) {
+    static const PaintColour weed = paint_rgb(46, 150, 112), weed_light = paint_rgb(120, 190, 90),
+                             coral = paint_rgb(230, 120, 130);
+    RimWeed w = {0.0f, weed};
+    if (room[(long)py * LEVEL_WIDTH + px] <= -0.03f || room[(long)py * LEVEL_WIDTH + px] >= 0.02f)
+        return w;
+    float r = rim_distance(room, px, py);
+    float x = level_world_x(px), y = level_world_y(py);
+    int yu = py > 0 ? py - 1 : py, yd = py < LEVEL_HEIGHT - 1 ? py + 1 : py;
+    float up = room[(long)yu * LEVEL_WIDTH + px] - room[(long)yd * LEVEL_WIDTH + px];
+    float floor = paint_clamp(up * LEVEL_PIXELS_PER_UNIT * 0.5f, 0.0f, 1.0f);
+    float band = expf(-((r + 0.004f) / 0.010f) * ((r + 0.004f) / 0.010f));
+    float patch = paint_smoothstep(-0.15f + 0.35f * (1.0f - floor), 0.45f,
+                                   noise_fbm2(x * 14.0f, y * 14.0f, 3, 71u));
+    w.cover = band * patch;
+    w.colour = paint_lerp(weed, weed_light,
+                          paint_smoothstep(-0.4f, 0.6f, noise_fbm2(x * 40.0f, y * 40.0f, 2, 73u)));
+    float f1, f2;
+    noise_cells2(x * 70.0f, y * 70.0f, 79u, &f1, &f2);
+    float polyp = paint_smoothstep(0.32f, 0.18f, f1) * band *
+                  paint_smoothstep(0.2f, 0.5f, noise_grid_at(&fields.polyps, px, py));
+    if (polyp > 0.01f) {
+        w.colour = paint_lerp(w.colour, coral, paint_clamp(polyp * 1.5f, 0.0f, 1.0f));
+        w.cover = fmaxf(w.cover, polyp);
+    }
+    return w;
+}
+
+// The wall layer: the rock and the growth on its rims, colour and alpha.
 static int write_rock(const char *folder, const std::vector<float> &room) {
     std::vector<float> height((size_t)LEVEL_PIXELS);
     rock_height(room, height);
-    std::vector<uint8_t> rgb((size_t)LEVEL_PIXELS * 3);
+    std::vector<uint8_t> rgb((size_t)LEVEL_PIXELS * 3), alpha((size_t)LEVEL_PIXELS);
     // Light from the upper left, towards the viewer; world y points up.
     const float lx = -0.45f, ly = 0.62f, lz = 0.64f;
     const PaintColour water_fill = paint_rgb(60, 72, 78);
     for (int py = 0; py < LEVEL_HEIGHT; py++) {
         for (int px = 0; px < LEVEL_WIDTH; px++) {
             long i = (long)py * LEVEL_WIDTH + px;
+            RimWeed weed = rim_weed(room, px, py);
+            // Where it reaches into the water the weed's edge is steep, so
+            // few pixels sit near the game's alpha cut, and its colour runs
+            // on past that edge, so filtering brings in no other colour.
+            alpha[i] = paint_byte(fmaxf(wall_ramp(rim_distance(room, px, py), ROCK_OVERHANG_PIXELS),
+                                        paint_smoothstep(0.3f, 0.45f, weed.cover)));
+            float growth = paint_smoothstep(0.05f, 0.4f, weed.cover);
             uint8_t *out = &rgb[(size_t)i * 3];
             // Water far from rock is never seen (alpha 0): one flat colour
             // keeps the file small and fast to decode.
             if (room[i] > 0.006f) {
-                paint_store(out, water_fill);
+                paint_store(out, paint_lerp(water_fill, weed.colour, growth));
                 continue;
             }
             int xl = px > 0 ? px - 1 : px, xr = px < LEVEL_WIDTH - 1 ? px + 1 : px;
@@ -205,20 +259,33 @@ static int write_rock(const char *folder, const std::vector<float> &room) {
             float norm = 1.0f / sqrtf(dx * dx + dy * dy + 1.0f);
             float nx = -dx * norm, ny = -dy * norm, nz = norm;
             float light = paint_clamp(nx * lx + ny * ly + nz * lz, 0.0f, 1.0f);
-            paint_store(out, rock_colour(px, py, -room[i], nx, ny, light));
+            paint_store(
+                out, paint_lerp(rock_colour(px, py, -room[i], nx, ny, light), weed.colour, growth));
         }
     }
-    return write_colour(folder, "mapa1_pared.jpg", rgb, LEVEL_WIDTH, LEVEL_HEIGHT, COLOUR_QUALITY);
+    return write_colour(folder, "mapa1_pared.jpg", rgb, LEVEL_WIDTH, LEVEL_HEIGHT,
+                        COLOUR_QUALITY) &&
+           write_grey(folder, "mapa1_pared_alfa.jpg", alpha, LEVEL_WIDTH, LEVEL_HEIGHT);
 }
 
-// The colour layer floats over the water and the rock's rims: growth on the
-// rims, light shafts from above, drifting specks. Its alpha also masks the
-// shading layer.
+// The game's alpha test drops every pixel of alpha 0.1 or less. Over open
+// water the colour layer lies on a floor of alpha COLOUR_FLOOR, well above
+// that cut, and draws its light mostly in colour: JPEG noise never flips a
+// pixel and soft edges stay soft. The shading layer shares this alpha at up
+// to 0.6 times, so over plain water it stays under the cut.
+#define COLOUR_FLOOR 0.16f
+// The colour layer lies nearer the camera than the rock and slides over it by
+// up to about 0.026 units at the view's corners, so its floor keeps this far
+// from the rock and never veils the rims.
+#define FLOOR_MARGIN 0.04f
+
+// The colour layer floats over the water: light shafts from above and drifting
+// specks, in colour over the floor. Its alpha also masks the shading layer.
 static int write_colour_layer(const char *folder, const std::vector<float> &room) {
     std::vector<uint8_t> rgb((size_t)LEVEL_PIXELS * 3), alpha((size_t)LEVEL_PIXELS),
         shade((size_t)LEVEL_PIXELS * 3);
-    static const PaintColour weed = paint_rgb(46, 150, 112), weed_light = paint_rgb(120, 190, 90),
-                             coral = paint_rgb(230, 120, 130), shaft = paint_rgb(130, 210, 220),
+    // The floor's own colour is the water's, so where it starts nothing shows.
+    static const PaintColour water = paint_rgb(24, 62, 86), shaft = paint_rgb(180, 240, 240),
                              speck = paint_rgb(210, 240, 180), dark = paint_rgb(8, 16, 30),
                              dusk = paint_rgb(30, 62, 84);
     constexpr int SPECK_CELL = 14;
@@ -227,46 +294,25 @@ static int write_colour_layer(const char *folder, const std::vector<float> &room
         for (int px = 0; px < LEVEL_WIDTH; px++) {
             long i = (long)py * LEVEL_WIDTH + px;
             float x = level_world_x(px);
-            float r = room[i];
-            PaintColour colour = weed;
-            float a = 0.0f;
-            // Growth along the rims, thicker on floors (rock below, water above).
-            if (r > -0.03f && r < 0.02f) {
-                int yu = py > 0 ? py - 1 : py, yd = py < LEVEL_HEIGHT - 1 ? py + 1 : py;
-                float up = room[(long)yu * LEVEL_WIDTH + px] - room[(long)yd * LEVEL_WIDTH + px];
-                float floor = paint_clamp(up * LEVEL_PIXELS_PER_UNIT * 0.5f, 0.0f, 1.0f);
-                float band = expf(-((r + 0.004f) / 0.010f) * ((r + 0.004f) / 0.010f));
-                float patch = paint_smoothstep(-0.15f + 0.35f * (1.0f - floor), 0.45f,
-                                               noise_fbm2(x * 14.0f, y * 14.0f, 3, 71u));
-                a = band * patch;
-                colour = paint_lerp(
-                    weed, weed_light,
-                    paint_smoothstep(-0.4f, 0.6f, noise_fbm2(x * 40.0f, y * 40.0f, 2, 73u)));
-                float f1, f2;
-                noise_cells2(x * 70.0f, y * 70.0f, 79u, &f1, &f2);
-                float polyp = paint_smoothstep(0.32f, 0.18f, f1) * band *
-                              paint_smoothstep(0.2f, 0.5f, noise_grid_at(&fields.polyps, px, py));
-                if (polyp > 0.01f) {
-                    colour = paint_lerp(colour, coral, paint_clamp(polyp * 1.5f, 0.0f, 1.0f));
-                    a = fmaxf(a, polyp);
-                }
-            }
+            float r = rim_distance(room, px, py);
+            PaintColour colour = water;
+            float a =
+                COLOUR_FLOOR * paint_smoothstep(FLOOR_MARGIN - 0.0005f, FLOOR_MARGIN + 0.0005f, r);
             // Shafts of light slanting down from the roof, fading with depth.
-            if (r > 0.0f && y > -0.6f) {
+            if (r > FLOOR_MARGIN && y > -0.6f) {
                 float phase = (x * 0.9f + y * 0.32f) * 16.0f +
                               2.5f * noise_grid_at(&fields.shaft_warp, px, py);
-                float s = paint_smoothstep(0.55f, 0.95f, 0.5f + 0.5f * sinf(phase));
-                s *= paint_smoothstep(-0.6f, 1.2f, y) * paint_smoothstep(0.0f, 0.03f, r);
+                float s = paint_smoothstep(0.4f, 0.95f, 0.5f + 0.5f * sinf(phase));
+                s *= paint_smoothstep(-0.6f, 1.2f, y) *
+                     paint_smoothstep(FLOOR_MARGIN, FLOOR_MARGIN + 0.03f, r);
                 // Broken up, so no shaft runs as one hard band.
                 s *= paint_smoothstep(-0.25f, 0.35f, noise_grid_at(&fields.shaft_break, px, py));
-                float shaft_alpha = s > 0.02f ? 0.11f + 0.13f * s : 0.0f;
-                if (shaft_alpha > a) {
-                    colour = paint_lerp(shaft, colour, a / shaft_alpha);
-                    a = shaft_alpha;
-                }
+                colour = paint_lerp(water, shaft, s);
+                a += 0.1f * s;
             }
-            // Specks of drifting life, one chance per small cell of pixels.
-            if (r > 0.01f) {
+            // Specks of drifting life, one chance per small cell of pixels,
+            // each wholly on the floor.
+            if (r > FLOOR_MARGIN + 0.005f) {
                 int cx = px / SPECK_CELL, cy = py / SPECK_CELL;
                 if (noise_hash2(cx, cy, 97u) < 0.035f) {
                     float sx = (float)(cx * SPECK_CELL) + 4.0f + 6.0f * noise_hash2(cx, cy, 101u);
@@ -274,10 +320,8 @@ static int write_colour_layer(const char *folder, const std::vector<float> &room
                     float size = 1.0f + 1.8f * noise_hash2(cx, cy, 107u);
                     float d = sqrtf((px - sx) * (px - sx) + (py - sy) * (py - sy));
                     float s = paint_smoothstep(size + 1.0f, size - 0.5f, d);
-                    if (s > 0.0f) {
-                        colour = paint_lerp(colour, speck, s);
-                        a = fmaxf(a, 0.85f * s);
-                    }
+                    colour = paint_lerp(colour, speck, s);
+                    a = fmaxf(a, 0.85f * s);
                 }
             }
             paint_store(&rgb[(size_t)i * 3], colour);
@@ -326,7 +370,7 @@ int level_art_write(const char *folder) {
     std::vector<float> room((size_t)LEVEL_PIXELS);
     level_layout_build(room.data());
     fields_make();
-    int ok = write_masks(folder, room) && write_rock(folder, room) &&
+    int ok = write_collision(folder, room) && write_rock(folder, room) &&
              write_colour_layer(folder, room) && write_background(folder);
     fields_free();
     return ok;

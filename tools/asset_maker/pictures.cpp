@@ -42,30 +42,66 @@ static int canvas_write_png(const Canvas *c, const char *folder, const char *nam
 // ---- Cells ----------------------------------------------------------------
 
 // What sets the five membranes apart. The pictures are white and grey: the
-// game tints each cell by its colour and draws it additively.
+// game tints each cell by its colour and draws it additively, and its alpha
+// test drops every pixel of alpha 0.1 or less. So the alpha only cuts out the
+// cell's shape, solid inside, and all shading, the membrane's glow included,
+// lies in the colour, which fades to black before the cut.
 typedef struct CellLook {
+    float radius;            // of the membrane, in the picture's -1..1 frame
     float lobes, lobe_depth; // wobble of the outline
     float nucleus_x, nucleus_y, nucleus_radius;
     int cilia;    // number of hairs around the rim, 0 for none
     int vacuoles; // number of bubbles inside
-    int rings;    // diatom-like rings and ribs
+    int rings;    // a shell of rings round the nucleus
     uint32_t seed;
 } CellLook;
 
 static const CellLook CELL_LOOKS_TABLE[CELL_LOOKS] = {
-    {0.0f, 0.0f, 0.12f, -0.10f, 0.22f, 0, 0, 0, 1u},   // the player and the leader
-    {7.0f, 0.03f, -0.10f, 0.08f, 0.17f, 28, 0, 0, 2u}, // ciliate
-    {3.0f, 0.05f, 0.02f, -0.04f, 0.14f, 0, 6, 0, 3u},  // full of vacuoles
-    {5.0f, 0.13f, 0.0f, 0.0f, 0.18f, 0, 2, 0, 4u},     // amoeboid lobes
-    {4.0f, 0.035f, 0.0f, 0.0f, 0.13f, 0, 0, 1, 5u},    // ringed shell
+    {0.70f, 0.0f, 0.0f, 0.12f, -0.10f, 0.22f, 0, 0, 0, 1u},   // the player and the leader
+    {0.58f, 7.0f, 0.03f, -0.08f, 0.07f, 0.15f, 14, 0, 0, 2u}, // ciliate
+    {0.70f, 3.0f, 0.05f, 0.02f, -0.04f, 0.14f, 0, 6, 0, 3u},  // full of vacuoles
+    {0.68f, 5.0f, 0.13f, 0.0f, 0.0f, 0.18f, 0, 2, 0, 4u},     // amoeboid lobes
+    {0.66f, 0.0f, 0.0f, 0.0f, 0.0f, 0.14f, 0, 0, 1, 5u},      // ringed shell
 };
+
+// One texel of a cell picture in the -1..1 frame. The game shows a cell some
+// 20 to 45 pixels wide, so three to six texels fall on one screen pixel:
+// whatever must be seen there is several texels wide.
+static const float CELL_TEXEL = 2.0f / CELL_SIZE;
+// The alpha cut lies this far outside the membrane's middle; the light has
+// faded out just inside it.
+static const float CELL_OUTLINE = 0.035f;
 
 static float cell_radius(const CellLook *look, float angle) {
     float wobble = look->lobe_depth * sinf(look->lobes * angle + (float)look->seed);
     // Noise on a circle stays periodic in the angle.
     float lumps =
-        0.035f * noise_gradient2(1.3f * cosf(angle) + 5.0f, 1.3f * sinf(angle), look->seed);
-    return 0.70f * (1.0f + wobble + lumps);
+        0.03f * noise_gradient2(1.3f * cosf(angle) + 5.0f, 1.3f * sinf(angle), look->seed);
+    return look->radius * (1.0f + wobble + lumps);
+}
+
+static float bump(float d, float width) {
+    return expf(-(d / width) * (d / width));
+}
+
+// The coverage and light of a hair at (r, angle), edge past the membrane.
+// Hairs are a few texels thick, so they survive the game's small size; they
+// bend as they leave the rim and thin and dim towards their tips.
+static void cell_hair(const CellLook *look, float r, float angle, float edge, float *cover,
+                      float *light) {
+    float bent = angle + 0.8f * edge;
+    float phase = bent * look->cilia / (2.0f * PI);
+    int hair = (int)floorf(phase);
+    float length = 0.20f + 0.07f * noise_hash2(hair, 0, look->seed);
+    float along = paint_clamp(edge / length, 0.0f, 1.0f);
+    float across = fabsf(phase - (float)hair - 0.5f) * 2.0f * PI * r / look->cilia / CELL_TEXEL;
+    float half = paint_mix(3.2f, 1.8f, along); // texels
+    *cover = fmaxf(*cover, paint_smoothstep(half + 0.8f, half - 0.8f, across) *
+                               paint_smoothstep(length, length - 0.03f, edge));
+    // The light keeps inside the cut, as the membrane's does.
+    float lit = paint_smoothstep(half, half - 1.5f, across) *
+                paint_smoothstep(length - 0.005f, length - 0.035f, edge);
+    *light = fmaxf(*light, lit * paint_mix(0.8f, 0.45f, along));
 }
 
 static void paint_cell(Canvas *c, const CellLook *look) {
@@ -85,64 +121,39 @@ static void paint_cell(Canvas *c, const CellLook *look) {
             float u = ((float)px + 0.5f) / c->width * 2.0f - 1.0f;
             float v = ((float)py + 0.5f) / c->height * 2.0f - 1.0f;
             float r = sqrtf(u * u + v * v), angle = atan2f(v, u);
-            float edge = r - cell_radius(look, angle); // < 0 inside
-            float membrane = expf(-(edge / 0.045f) * (edge / 0.045f));
-            float inside = paint_smoothstep(0.02f, -0.04f, edge);
-            float grain = 0.5f + 0.5f * noise_fbm2(u * 7.0f, v * 7.0f, 3, look->seed + 10u);
-            float lum = inside * (0.35f + 0.3f * grain);
-            float alpha = inside * (0.28f + 0.22f * grain);
-            // A bright inner lining just inside the membrane.
-            float lining = expf(-((edge + 0.1f) / 0.05f) * ((edge + 0.1f) / 0.05f)) * inside;
-            lum = fmaxf(lum, 0.55f * lining);
+            float radius = cell_radius(look, angle), edge = r - radius; // < 0 inside
+            float cover = paint_smoothstep(CELL_OUTLINE + 0.02f, CELL_OUTLINE - 0.02f, edge);
+            // Broad mottling only: finer grain would shimmer at the game's size.
+            float grain = 0.5f + 0.5f * noise_fbm2(u * 5.0f, v * 5.0f, 2, look->seed + 10u);
+            float light = 0.08f + 0.1f * grain;
+            // The membrane glows inwards, brightest at its middle.
+            light = fmaxf(light, 0.55f * expf(fminf(edge, 0.0f) / 0.12f));
+            light = fmaxf(light, bump(edge, 0.04f));
             float dnx = u - look->nucleus_x, dny = v - look->nucleus_y;
             float nucleus = sqrtf(dnx * dnx + dny * dny) - look->nucleus_radius;
-            float nucleus_fill = paint_smoothstep(0.02f, -0.03f, nucleus);
-            float nucleus_rim = expf(-(nucleus / 0.025f) * (nucleus / 0.025f));
-            lum = fmaxf(lum, inside * (0.7f * nucleus_fill + 0.9f * nucleus_rim));
-            alpha = fmaxf(alpha, inside * (0.5f * nucleus_fill + 0.8f * nucleus_rim));
+            light = fmaxf(light, 0.3f * expf(-fmaxf(nucleus, 0.0f) / 0.06f));
+            light = fmaxf(light, 0.5f * paint_smoothstep(0.02f, -0.03f, nucleus));
+            light = fmaxf(light, 0.9f * bump(nucleus, 0.03f));
             for (int k = 0; k < look->vacuoles; k++) {
                 float d = sqrtf((u - vac_x[k]) * (u - vac_x[k]) + (v - vac_y[k]) * (v - vac_y[k])) -
                           vac_r[k];
-                float ring = expf(-(d / 0.02f) * (d / 0.02f)) * inside;
-                lum = fmaxf(lum, 0.85f * ring);
-                alpha = fmaxf(alpha, 0.7f * ring);
-                if (d < 0.0f) { // clear water inside a vacuole
-                    lum *= 0.6f;
-                    alpha *= 0.6f;
-                }
+                if (d < 0.0f) light *= 0.45f; // clear water inside a vacuole
+                light = fmaxf(light, 0.75f * bump(d, 0.025f));
             }
             if (look->rings) {
-                float rr = r / cell_radius(look, angle);
-                float ring = expf(-((rr - 0.36f) / 0.04f) * ((rr - 0.36f) / 0.04f)) +
-                             expf(-((rr - 0.68f) / 0.04f) * ((rr - 0.68f) / 0.04f));
-                float ribs =
-                    powf(fabsf(cosf(angle * 12.0f)), 24.0f) * paint_smoothstep(0.3f, 0.4f, rr);
-                float etch = paint_clamp(ring + 0.6f * ribs, 0.0f, 1.0f) * inside;
-                lum = fmaxf(lum, 0.8f * etch);
-                alpha = fmaxf(alpha, 0.65f * etch);
+                // A shell: a second wall inside the membrane and a ring
+                // round the nucleus.
+                float rr = r / radius;
+                light = fmaxf(light, 0.6f * bump(rr - 0.84f, 0.04f));
+                light = fmaxf(light, 0.7f * bump(rr - 0.45f, 0.045f));
             }
-            lum = fmaxf(lum, membrane);
-            alpha = fmaxf(alpha, 0.95f * membrane);
-            if (look->cilia && edge > 0.0f) {
-                // Hairs bend as they leave the rim, thinning towards their tips.
-                float bent = angle + 2.2f * edge;
-                float phase = bent * look->cilia / (2.0f * PI);
-                float strand = fabsf(phase - floorf(phase) - 0.5f);
-                float length = 0.12f + 0.08f * noise_hash2((int)floorf(phase), 0, look->seed);
-                float hair =
-                    paint_smoothstep(0.12f, 0.02f, strand) * paint_smoothstep(length, 0.0f, edge);
-                lum = fmaxf(lum, 0.8f * hair);
-                alpha = fmaxf(alpha, 0.75f * hair);
-            }
-            // A faint halo; most of it falls under the game's alpha cut and
-            // only softens the rim.
-            float halo = expf(-fmaxf(edge, 0.0f) / 0.06f) * paint_smoothstep(0.0f, 0.01f, edge);
-            alpha = fmaxf(alpha, 0.22f * halo);
-            lum = fmaxf(lum, 0.5f * halo);
-            float border = paint_smoothstep(1.0f, 0.9f, fmaxf(fabsf(u), fabsf(v)));
+            // The light is out before the alpha cut, so the cut shows no rim.
+            light *= paint_smoothstep(CELL_OUTLINE, CELL_OUTLINE - 0.03f, edge);
+            if (look->cilia && edge > 0.0f) cell_hair(look, r, angle, edge, &cover, &light);
+            float border = paint_smoothstep(0.96f, 0.9f, fmaxf(fabsf(u), fabsf(v)));
             // A faint cool cast keeps the grey from looking flat once tinted.
-            PaintColour colour = {lum * 0.96f, lum, lum};
-            canvas_put(c, px, py, colour, alpha * border);
+            PaintColour colour = {light * 0.96f, light, light};
+            canvas_put(c, px, py, colour, cover * border);
         }
 }
 
@@ -357,7 +368,10 @@ static float title_distance(const TitleLayout *t, float x, float y, float *nucle
 
 // The menu's title art, drawn additively over the darkened game: glowing
 // letters at the top, where the menu text (rows 120 to 280) leaves room, and
-// a few bubbles below it.
+// a few bubbles below it. The game's alpha test would cut a glow that fades
+// in alpha into a flat plate, so the glow fades in colour: every pixel that
+// gives light is opaque, and the light runs down to black before the picture
+// turns clear.
 static void paint_menu_logo(Canvas *c) {
     TitleLayout layout = {118.0f, 22.0f, 82.0f};
     static const PaintColour core = paint_rgb(210, 255, 245), rim = paint_rgb(60, 200, 190),
@@ -375,21 +389,25 @@ static void paint_menu_logo(Canvas *c) {
             float d = title_distance(&layout, x, y, &nucleus) - 8.0f;
             float body = paint_smoothstep(1.2f, -1.2f, d);
             float shine = paint_smoothstep(-1.0f, -7.0f, d);
-            float halo = expf(-fmaxf(d, 0.0f) / 12.0f) * (1.0f - body);
             float dot = paint_smoothstep(1.2f, -1.2f, nucleus);
-            PaintColour colour = paint_lerp(paint_lerp(glow, rim, body), core, fmaxf(shine, dot));
-            float alpha = fmaxf(fmaxf(body * (0.75f + 0.25f * shine), 0.55f * halo), dot * 0.9f);
+            // The glow dies out before the picture's top edge would cut it.
+            float halo = 0.5f * expf(-fmaxf(d, 0.0f) / 11.0f) * (1.0f - body) *
+                         paint_smoothstep(1.0f, 14.0f, y);
+            PaintColour letters = paint_scale(paint_lerp(rim, core, fmaxf(shine, dot)),
+                                              fmaxf(body * (0.75f + 0.25f * shine), dot * 0.9f));
+            PaintColour light = {letters.r + glow.r * halo, letters.g + glow.g * halo,
+                                 letters.b + glow.b * halo};
             for (int i = 0; i < 14; i++) {
                 float b =
                     fabsf(sqrtf((x - bub_x[i]) * (x - bub_x[i]) + (y - bub_y[i]) * (y - bub_y[i])) -
                           bub_r[i]);
-                float ring = paint_smoothstep(1.6f, 0.3f, b) * (1.0f - (y - 300.0f) / 220.0f);
-                if (ring > alpha) {
-                    alpha = 0.6f * ring;
-                    colour = rim;
-                }
+                // Each bubble's wall glows softly on both sides.
+                float ring = 0.6f * expf(-(b / 1.4f) * (b / 1.4f)) * (1.0f - (y - 300.0f) / 220.0f);
+                if (ring > fmaxf(light.r, fmaxf(light.g, light.b))) light = paint_scale(rim, ring);
             }
-            canvas_put(c, px, py, colour, alpha);
+            uint8_t rgb[3];
+            paint_store(rgb, light);
+            canvas_put(c, px, py, light, rgb[0] || rgb[1] || rgb[2] ? 1.0f : 0.0f);
         }
 }
 
