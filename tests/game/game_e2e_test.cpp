@@ -100,17 +100,22 @@ TEST_F(GameEndToEnd, AFailedSaveIsToldAndTheOldFileStays) {
     ASSERT_TRUE(game.find_window()) << game.errors();
     Shot first;
     ASSERT_TRUE(game.wait_for_play(&first, 2500)) << game.errors();
-    game.keys("Down Down Down Return");
+    // One key at a time, so a slow game takes them in order.
+    for (const char *key : {"Down", "Down", "Down", "Return"})
+        game.keys(key);
     Shot before = game.shot();
     game.keys("Right");
-    Shot after = game.shot();
     EXPECT_EQ(read_text(game.dir + "/mok.ini"), old_text);
-    // The reason's line, in its orange, under the page's items.
+    // The reason's line, in its orange, under the page's items, once the page
+    // is drawn again.
     auto orange = [](const Uint8 *p) {
         return p[0] > 200 && p[1] > 110 && p[1] < 190 && p[2] < 110;
     };
-    int was = count_pixels(before, 150, 330, 600, 410, orange);
-    int now = count_pixels(after, 150, 330, 600, 410, orange);
+    int was = count_pixels(before, 150, 330, 600, 410, orange), now = 0;
+    for (int waited = 0; waited < 10000 && now <= was + 40; waited += 250) {
+        now = count_pixels(game.shot(), 150, 330, 600, 410, orange);
+        if (now <= was + 40) usleep(250000);
+    }
     EXPECT_GT(now, was + 40) << was << " orange pixels before, " << now << " after";
     kill(game.pid, SIGTERM);
     EXPECT_EQ(game.exit_code(), 0) << game.errors();
