@@ -164,21 +164,33 @@ static void faint_tint_is_water(std::vector<uint8_t> &map) {
     // A grey just under the braking threshold all round a point is still water.
     ring(map, cell_placements[LONE].x, cell_placements[LONE].y, 0.0f, 0.2f, LEVEL_WALL_BYTE - 1);
 }
-// An alga turns about its pinned corner: 15 diagonal spacings of room, 0.085
-// for the first alga, 0.064 for the second.
+// An alga stands up from its anchor and leans either side by two grid
+// widths: 0.128 for the first alga, 0.096 for the second.
 static void rock_by_first_alga(std::vector<uint8_t> &map) {
     ring(map, alga_placements[0].x - 0.08f, alga_placements[0].y, 0.0f, 0.01f, 255);
 }
-static void rock_just_clear_of_second_alga(std::vector<uint8_t> &map) {
-    ring(map, alga_placements[1].x + 0.08f, alga_placements[1].y, 0.0f, 0.01f, 255);
+static void rock_clear_of_second_alga(std::vector<uint8_t> &map) {
+    ring(map, alga_placements[1].x + 0.12f, alga_placements[1].y, 0.0f, 0.01f, 255);
 }
 static void rock_by_second_alga(std::vector<uint8_t> &map) {
-    ring(map, alga_placements[1].x + 0.06f, alga_placements[1].y, 0.0f, 0.01f, 255);
+    ring(map, alga_placements[1].x + 0.08f, alga_placements[1].y, 0.0f, 0.01f, 255);
 }
 // Both algae's grids meet the walls about the level's origin, whatever their
 // anchors; the first alga is checked first.
 static void rock_by_the_origin(std::vector<uint8_t> &map) {
     ring(map, 0.05f, 0.04f, 0.0f, 0.01f, 255);
+}
+static void low_ceiling_over_the_origin(std::vector<uint8_t> &map) {
+    box(map, -0.2f, 0.2f, 0.04f, 0.06f, 255);
+}
+// The algae rise until the rock over the origin stops them: in open water the
+// second alga reaches a rock high above its anchor, under a ceiling it does not.
+static void rock_high_above_second_alga(std::vector<uint8_t> &map) {
+    ring(map, alga_placements[1].x, 0.6f, 0.0f, 0.01f, 255);
+}
+static void the_same_rock_under_a_ceiling(std::vector<uint8_t> &map) {
+    rock_high_above_second_alga(map);
+    box(map, -0.15f, 0.15f, 0.3f, 0.32f, 255);
 }
 // A lair with a mouth a player swims through but the leader's body does not.
 static void lair_with_a_narrow_mouth(std::vector<uint8_t> &map) {
@@ -206,9 +218,12 @@ static const Scene SCENES[] = {
     {"cramped lair", cramped_lair, LEVEL_NO_LAIR, LEADER},
     {"faint tint", faint_tint_is_water, LEVEL_OK, -1},
     {"rock by the first alga", rock_by_first_alga, LEVEL_ALGA_CRAMPED, 0},
-    {"rock clear of the second alga", rock_just_clear_of_second_alga, LEVEL_OK, -1},
+    {"rock clear of the second alga", rock_clear_of_second_alga, LEVEL_OK, -1},
     {"rock by the second alga", rock_by_second_alga, LEVEL_ALGA_CRAMPED, 1},
     {"rock by the origin", rock_by_the_origin, LEVEL_ALGA_CRAMPED, 0},
+    {"low ceiling over the origin", low_ceiling_over_the_origin, LEVEL_ALGA_CRAMPED, 0},
+    {"rock high above the second alga", rock_high_above_second_alga, LEVEL_ALGA_CRAMPED, 1},
+    {"the same rock under a ceiling", the_same_rock_under_a_ceiling, LEVEL_OK, -1},
     {"lair with a narrow mouth", lair_with_a_narrow_mouth, LEVEL_LEADER_PENNED, 1, &LEADER_ALONE},
     {"lower cave split", lower_cave_split, LEVEL_LEADER_SHORT, LEADER},
     {"ledge over the lair", ledge_over_the_lair, LEVEL_LEADER_SHORT, LEADER},

@@ -150,22 +150,47 @@ static LevelReport check_birth_points(const MapView *map, const LevelCast *cast,
     return failure(LEVEL_OK, -1, 0.0f);
 }
 
-// An alga hangs from its pinned vertex (1, 1) and may turn about it: every
-// vertex stays within (grid - 1) * sqrt(2) rest spacings of the pin. It is
-// drawn about its anchor, but its grid's coordinates are relative to the
-// anchor and meet the level's walls as they are, that is about the level's
-// origin; it needs open water of that radius at both places.
+// How far the water reaches straight up from world point (x, y), world units;
+// 0 when the point is rock.
+static float ceiling_above(const MapView *map, float x, float y) {
+    int px, py;
+    to_pixel(map, x, y, &px, &py);
+    int top = py;
+    while (distance_at(map, px, top) > 0.0f)
+        top--;
+    return (float)(py - top) / map->scale;
+}
+
+// Whether the box between world x0..x1 and y0..y1 holds no rock.
+static int box_is_water(const MapView *map, float x0, float x1, float y0, float y1) {
+    int left, right, top, bottom;
+    to_pixel(map, x0, y1, &left, &top);
+    to_pixel(map, x1, y0, &right, &bottom);
+    for (int y = top; y <= bottom; y++)
+        for (int x = left; x <= right; x++)
+            if (distance_at(map, x, y) <= 0.0f) return 0;
+    return 1;
+}
+
+// An alga hangs from its pinned vertex (1, 1), one rest spacing in from its
+// grid's corner, and its drift pushes it up harder than its grid pulls back:
+// it stretches upwards until rock stops it (in open water the first alga
+// stands about 0.5 high and the second rises without end), leaning to either
+// side by up to two grid widths. Its grid's coordinates are relative to its
+// anchor and meet the walls as they are, about the level's origin, so the
+// rock straight above the origin sets how tall both stand. Each alga needs
+// that ceiling at least its own grid's height up, open water about the origin
+// to lean in as high as its grid, and, where it is drawn, open water above
+// its anchor as wide and as high as the ceiling lets it stand. A failure
+// reports the ceiling's height.
 static LevelReport check_algae(const MapView *map, const LevelCast *cast) {
+    float ceiling = ceiling_above(map, 0.0f, 0.0f);
     for (int i = 0; i < cast->alga_count; i++) {
         const AlgaPlacement *a = &cast->algae[i];
-        float sway = (ALGA_GRID - 1) * sqrtf(2.0f) * a->rest * map->scale;
-        const float places[2][2] = {{a->x, a->y}, {0.0f, 0.0f}};
-        for (const auto &place : places) {
-            int px, py;
-            to_pixel(map, place[0], place[1], &px, &py);
-            float room = distance_at(map, px, py);
-            if (room < sway) return failure(LEVEL_ALGA_CRAMPED, i, room / map->scale);
-        }
+        float height = (float)ALGA_GRID * a->rest, lean = 2.0f * height, below = 2.0f * a->rest;
+        if (ceiling < height || !box_is_water(map, -lean, lean, -below, height) ||
+            !box_is_water(map, a->x - lean, a->x + lean, a->y - below, a->y + ceiling))
+            return failure(LEVEL_ALGA_CRAMPED, i, ceiling);
     }
     return failure(LEVEL_OK, -1, 0.0f);
 }

@@ -1,8 +1,8 @@
 // The playability check of a level's collision map: every cell of the birth
 // table is born in open water with room to grow, and one stretch of water,
 // wide enough for a grown player, joins the player's start to every birth
-// point; every alga has room to sway; the leader can leave its lair and hunt
-// the player across most of the lower cave.
+// point; every alga has room to stand and sway; the leader can leave its lair
+// and hunt the player across most of the lower cave.
 // The map covers world x -1..1 and y -2..2 with square pixels; world point
 // (x, y) is pixel ((x + 1) * width / 2, (2 - y) * height / 4), row 0 at the top.
 #pragma once
@@ -35,7 +35,7 @@ typedef enum LevelVerdict {
     LEVEL_WALLED_IN,     // a birth point lies in a wall or too close to one
     LEVEL_NO_LAIR,       // no open disc of the cell's grown size holds its birth point
     LEVEL_CUT_OFF,       // a birth point cannot be reached from the start by a grown player
-    LEVEL_ALGA_CRAMPED,  // an alga has no room to sway where it is drawn or where it collides
+    LEVEL_ALGA_CRAMPED,  // an alga has no room to stand and sway where it collides or is drawn
     LEVEL_LEADER_PENNED, // the leader cannot leave its lair
     LEVEL_LEADER_SHORT,  // the leader reaches too little of the lower cave
 } LevelVerdict;
@@ -43,8 +43,9 @@ typedef enum LevelVerdict {
 typedef struct LevelReport {
     LevelVerdict verdict;
     int placement; // index of the failing birth point or alga, -1 when none
-    // A birth point's or alga's distance to the nearest wall, world units;
-    // for the leader's hunt, the share of the lower cave it reaches.
+    // A birth point's distance to the nearest wall, world units; for an alga,
+    // how far the water reaches straight up from the level's origin; for the
+    // leader's hunt, the share of the lower cave it reaches.
     float clearance;
 } LevelReport;
 

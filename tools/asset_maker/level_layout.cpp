@@ -38,7 +38,7 @@ static const Hall LEVEL_HALLS[] = {
     {0.70f, 0.34f, 0.70f, 0.34f, 0.14f},     // an eastern grotto
     {-0.58f, 0.22f, -0.58f, 0.22f, 0.12f},   // a western grotto
     {-0.64f, -0.18f, -0.64f, -0.18f, 0.17f}, //
-    {-0.30f, -0.20f, 0.12f, -0.30f, 0.22f},  // the algae's hall
+    {-0.30f, -0.12f, 0.14f, -0.22f, 0.25f},  // the algae's hall
     {-0.02f, 0.00f, -0.02f, 0.00f, 0.20f},   //
     {0.42f, -0.30f, 0.42f, -0.30f, 0.22f},   //
     {-0.05f, -1.66f, 0.05f, -0.55f, 0.44f},  // the deep, the leader's lair at its foot
