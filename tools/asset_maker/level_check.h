@@ -18,7 +18,7 @@ enum { LEVEL_WALL_BYTE = 77 };
 #define LEVEL_MIN_CLEARANCE 0.03f // every birth point this far from any wall
 #define LEVEL_PASSAGE_WIDTH 0.1f  // a grown player passes through this
 #define LEVEL_CELL_TILES 8.0f     // a cell's grid is this many rest spacings across
-#define LEVEL_HUNT_SHARE 0.65f    // of the lower cave's open water the leader must reach
+#define LEVEL_HUNT_SHARE 0.6f     // of the lower cave's open water the leader must reach
 
 // What the game puts into the level.
 typedef struct LevelCast {
