@@ -4,16 +4,20 @@
 # its Debian package.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+# The tests of the loading workers, run once more under ThreadSanitizer.
+TSAN_TESTS := work_ahead_test image_loading_test mesh_layers_test
 FUZZ_BUILD ?= build-fuzz
 FUZZ_RUNS  ?= 100000
 FUZZ_TIME  ?= 0
 JOBS       ?= $(shell nproc)
 XVFB       := xvfb-run -a -s "-screen 0 1280x1024x24"
+space      := $(subst ,, )
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all deps build play check check-normal check-asan check-fuzz check-package fuzz \
-        fuzz-build install uninstall deb clean
+.PHONY: all deps build play check check-normal check-asan check-tsan check-fuzz check-package \
+        fuzz fuzz-build install uninstall deb clean
 
 all: build
 
@@ -28,8 +32,9 @@ play: build
 	sh scripts/play.sh $(BUILD)
 
 # The tests run twice: as built for play, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer so memory faults surface where they are made.
-check: check-normal check-asan check-fuzz check-package
+# UndefinedBehaviorSanitizer so memory faults surface where they are made;
+# the loading workers' tests a third time, with ThreadSanitizer.
+check: check-normal check-asan check-tsan check-fuzz check-package
 
 check-normal: build
 	cd $(BUILD) && SDL_AUDIODRIVER=dummy $(XVFB) ctest --output-on-failure
@@ -39,6 +44,14 @@ check-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=1 \
 	    LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp $(XVFB) ctest --output-on-failure
+
+# Only the engine's libraries and the workers' tests are built for it.
+check-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMOK_SANITIZE_THREAD=ON -DMOK_BENCH=OFF
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
+	cd $(TSAN_BUILD) && SDL_AUDIODRIVER=dummy \
+	    TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp $(XVFB) \
+	    ctest --output-on-failure -R '^($(subst $(space),|,$(TSAN_TESTS)))$$'
 
 # The fuzz targets, built by clang with the sanitizers. `make check` runs each
 # for FUZZ_RUNS executions from a fixed seed and fails on any finding; `make
@@ -78,4 +91,4 @@ deb: deps
 	sh scripts/build_deb.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)

@@ -2,10 +2,12 @@
 
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
+#include "engine/core/work_ahead.h"
 #include "engine/mesh/mesh_geometry.h"
 #include "engine/mesh/mesh_layers.h"
 #include "engine/mesh/mesh_table.h"
 #include "engine/textures/image_loading.h"
+#include "engine/textures/surface.h"
 #include "engine/textures/texture_table.h"
 #include "game/cell_placement.h"
 #include "game/cells/cell_table.h"
@@ -52,14 +54,31 @@ static const char *const SAFE_MODE_NOTICE =
     "El programador de Mok";
 
 static const char *const MUSIC_FILE = "mok_datos/musica.ogg";
-static const char *const LOGO_FILE = "mok_datos/logo.png";
-static const char *const LOADING_LOGO_FILE = "mok_datos/logo.jpg";
 static const char *const BACKGROUND_FILE = "mok_datos/mapa1_fondo.jpg";
 static const char *const CELL_FILES[GAME_CELL_PICTURES] = {
     "mok_datos/celula0.png", "mok_datos/celula1.png", "mok_datos/celula2.png",
     "mok_datos/celula3.png", "mok_datos/celula4.png",
 };
 static const char *const LEVEL_ALPHA_FILE = "mok_datos/mapa1_alfa.jpg";
+static const float ALGA_DEPTH = -0.94f;
+
+// A picture loaded into a texture of its own before the loading screen shows.
+typedef struct StartupPicture {
+    int *texture;
+    const char *file;
+} StartupPicture;
+
+static const StartupPicture startup_pictures[] = {
+    {&logo_texture, "mok_datos/logo.png"},
+    {&loading_logo_texture, "mok_datos/logo.jpg"},
+    // Two copies: the grain rewrites one from the other.
+    {&background_source, BACKGROUND_FILE},
+    {&background_texture, BACKGROUND_FILE},
+};
+
+// The algae's sprites and pictures, in the order of alga_placements.
+static int *const ALGA_MESHES[ALGA_COUNT] = {&alga1_mesh, &alga2_mesh};
+static const char *const ALGA_FILES[ALGA_COUNT] = {"mok_datos/alga1.png", "mok_datos/alga2.png"};
 
 // A sound chunk global and its file, in loading order.
 typedef struct StartupSound {
@@ -134,13 +153,23 @@ static void startup_load_level(void) {
     level_mesh = mesh_set_rect(level_mesh, -1.0f, -2.0f, 1.0f, 2.0f, -1.0f);
 }
 
+void startup_load_ahead(void) {
+    for (const StartupPicture &picture : startup_pictures)
+        surface_load_ahead(data_path(picture.file).text);
+    for (const char *file : CELL_FILES)
+        surface_load_ahead(data_path(file).text);
+    for (const char *file : ALGA_FILES)
+        surface_load_ahead(data_path(file).text);
+    for (const StartupLayer &layer : startup_layers)
+        mesh_load_layer_ahead(data_path(layer.colour_file).text, data_path(layer.alpha_file).text,
+                              LEVEL_TILE, LEVEL_TILE, 0, 0, LEVEL_COLS, LEVEL_ROWS);
+    surface_load_ahead(data_path(COLLISION_FILE).text);
+}
+
 void startup_load_world(void) {
     text_texture = tex_create(MENU_TEXT_SIZE, MENU_TEXT_SIZE, 0);
-    logo_texture = tex_load(-1, data_path(LOGO_FILE).text, 0, 0, 0, 0);
-    loading_logo_texture = tex_load(-1, data_path(LOADING_LOGO_FILE).text, 0, 0, 0, 0);
-    // Two copies: the grain rewrites one from the other.
-    background_source = tex_load(-1, data_path(BACKGROUND_FILE).text, 0, 0, 0, 0);
-    background_texture = tex_load(-1, data_path(BACKGROUND_FILE).text, 0, 0, 0, 0);
+    for (const StartupPicture &picture : startup_pictures)
+        *picture.texture = tex_load(-1, data_path(picture.file).text, 0, 0, 0, 0);
     main_camera = cam_create(0.0f, 0.0f, 0.0f);
     cam_set_aspect(main_camera, 4.0f / 3.0f);
 
@@ -149,13 +178,13 @@ void startup_load_world(void) {
     for (int k = 0; k < GAME_CELL_PICTURES; k++)
         tex_cell[k] = tex_load(-1, data_path(CELL_FILES[k]).text, 0, 0, 0, 0);
     startup_create_cells();
-    const AlgaPlacement *alga = alga_placements;
-    alga1_mesh = sprite_create(-1, data_path("mok_datos/alga1.png").text, 0, ALGA_LAYERS, ALGA_GRID,
-                               alga[0].x, alga[0].y, -0.94f);
-    alga2_mesh = sprite_create(-1, data_path("mok_datos/alga2.png").text, 0, ALGA_LAYERS, ALGA_GRID,
-                               alga[1].x, alga[1].y, -0.94f);
+    for (int k = 0; k < ALGA_COUNT; k++)
+        *ALGA_MESHES[k] =
+            sprite_create(-1, data_path(ALGA_FILES[k]).text, 0, ALGA_LAYERS, ALGA_GRID,
+                          alga_placements[k].x, alga_placements[k].y, ALGA_DEPTH);
     startup_load_level();
     eng_set_loading_callback(0);
+    work_finish(); // what nobody loaded is freed
 }
 
 // Finds the data folder, and with it where the settings live. Without one,
@@ -192,7 +221,9 @@ int startup_begin(int argc, char **argv) {
 
     int width, height, flags;
     settings_load(&width, &height, &flags);
+    startup_load_ahead(); // the workers decode while the window opens
     if (!eng_init(width, height, flags)) {
+        work_finish();
         fprintf(stderr, "mok: could not open a %dx%d OpenGL window: %s\n", width, height,
                 SDL_GetError());
         return 0;

@@ -6,8 +6,12 @@
 void startup_open_sound(void);
 // Creates the 114 cells of the level in birth order. The number created.
 int startup_create_cells(void);
+// Queues every image startup_load_world reads, in its order, and the level's
+// layers, to be decoded and cut on worker threads from now on.
+void startup_load_ahead(void);
 // Makes every texture, the camera, the cells, the algae and the level, with
-// the loading screen shown from the camera on. Failed parts stay 0.
+// the loading screen shown from the camera on, then stops the workers. Failed
+// parts stay 0.
 void startup_load_world(void);
 // Everything before loading: safe mode, the data folder, the safe-mode
 // notice, the settings, the window, sound and captions. 1 when the window is

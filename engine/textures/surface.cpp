@@ -3,9 +3,26 @@
 #include "engine/textures/surface.h"
 
 #include "engine/core/loading.h"
+#include "engine/core/work_ahead.h"
 
 #include <SDL_image.h>
+#include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+
+enum { SURFACE_AHEAD_CAPACITY = 32 }; // images decoded ahead and not yet loaded
+
+// An image decoded ahead on a worker for the next surface_load of its path.
+typedef struct SurfaceAhead {
+    char *path;         // the loader's path, copied
+    int ticket;         // its job (work_ahead); 0 for a free entry
+    SDL_Surface *image; // written by the worker; null when the file failed
+} SurfaceAhead;
+
+// Written by the main thread only, except each entry's image, which its
+// worker writes before the job counts as done.
+static SurfaceAhead surface_ahead[SURFACE_AHEAD_CAPACITY];
 
 // Converts one row of cols source pixels into RGBA destination pixels. Every
 // converter works on raw bytes, so the result does not depend on byte order.
@@ -92,9 +109,11 @@ static int min3(int a, int b, int c) {
     return m < c ? m : c;
 }
 
-// A null rectangle stands for the whole source, a null point for the origin.
-int surface_compose(SDL_Surface *src, const SDL_Rect *src_rect, SDL_Surface *dst,
-                    const SDL_Rect *dst_point, int mode) {
+// The copy of surface_compose: the number of rows copied, or -1 when a
+// surface cannot be locked. A non-null hook runs once before each row. A
+// null rectangle stands for the whole source, a null point for the origin.
+static int compose(SDL_Surface *src, const SDL_Rect *src_rect, SDL_Surface *dst,
+                   const SDL_Rect *dst_point, int mode, void (*hook)(void)) {
     if (!src || !dst) return 0;
     int sx = src_rect ? src_rect->x : 0;
     int sy = src_rect ? src_rect->y : 0;
@@ -148,11 +167,12 @@ int surface_compose(SDL_Surface *src, const SDL_Rect *src_rect, SDL_Surface *dst
         break;
     }
 
+    int copied = 0;
     if (dst->format->BytesPerPixel == 4 && convert) {
         const Uint8 *src_row = (const Uint8 *)src->pixels + sy * src->pitch + sx * src_bpp;
         Uint8 *dst_row = (Uint8 *)dst->pixels + dy * dst->pitch + dx * 4;
-        for (int line = 0; line < lines; line++) {
-            eng_progress_hook();
+        for (; copied < lines; copied++) {
+            if (hook) hook();
             convert(src_row, dst_row, cols, context);
             src_row += src->pitch;
             dst_row += dst->pitch;
@@ -161,7 +181,17 @@ int surface_compose(SDL_Surface *src, const SDL_Rect *src_rect, SDL_Surface *dst
 
     SDL_UnlockSurface(dst);
     SDL_UnlockSurface(src);
-    return 0;
+    return copied;
+}
+
+int surface_compose(SDL_Surface *src, const SDL_Rect *src_rect, SDL_Surface *dst,
+                    const SDL_Rect *dst_point, int mode) {
+    return compose(src, src_rect, dst, dst_point, mode, eng_progress_hook) < 0 ? -1 : 0;
+}
+
+int surface_compose_rows(SDL_Surface *src, const SDL_Rect *src_rect, SDL_Surface *dst,
+                         const SDL_Rect *dst_point, int mode) {
+    return compose(src, src_rect, dst, dst_point, mode, nullptr);
 }
 
 Uint32 surface_get_pixel(SDL_Surface *surface, int x, int y, Uint32 fallback) {
@@ -203,8 +233,78 @@ int surface_clear(SDL_Surface *surface) {
     return 0;
 }
 
-// The type comes from the content, not the name.
-SDL_Surface *surface_load(const char *path) {
+// The type comes from the content, not the name. Each call has its own file
+// reader and decoder state, which is what makes it safe on a worker.
+SDL_Surface *surface_decode(const char *path) {
     SDL_RWops *file = path ? SDL_RWFromFile(path, "rb") : nullptr;
     return file ? IMG_Load_RW(file, 1) : nullptr; // the decoder closes the file
+}
+
+static void surface_ahead_run(void *job) {
+    SurfaceAhead *ahead = (SurfaceAhead *)job;
+    ahead->image = surface_decode(ahead->path);
+}
+
+// Frees an entry's image and path and marks it free.
+static void surface_ahead_drop(void *job) {
+    SurfaceAhead *ahead = (SurfaceAhead *)job;
+    SDL_FreeSurface(ahead->image);
+    free(ahead->path);
+    *ahead = {};
+}
+
+int surface_load_ahead(const char *path) {
+    SurfaceAhead *ahead = nullptr;
+    for (int k = 0; k < SURFACE_AHEAD_CAPACITY && !ahead; k++)
+        if (!surface_ahead[k].ticket) ahead = &surface_ahead[k];
+    if (!path || !ahead) return 0;
+    // SDL_image sets its decoders up on first use: here, on the main thread,
+    // rather than on two workers at once.
+    IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG);
+    ahead->path = strdup(path);
+    if (!ahead->path) return 0;
+    ahead->ticket = work_queue(surface_ahead_run, surface_ahead_drop, ahead);
+    if (!ahead->ticket) {
+        free(ahead->path);
+        ahead->path = nullptr;
+    }
+    return ahead->ticket != 0;
+}
+
+SDL_Surface *surface_load(const char *path) {
+    if (!path) return nullptr;
+    // The path's earliest decoding ahead, if any: its result, or its failure.
+    SurfaceAhead *ahead = nullptr;
+    for (SurfaceAhead &entry : surface_ahead)
+        if (entry.ticket && strcmp(entry.path, path) == 0 &&
+            (!ahead || entry.ticket < ahead->ticket))
+            ahead = &entry;
+    if (ahead && work_wait(ahead->ticket)) {
+        SDL_Surface *image = ahead->image;
+        ahead->image = nullptr;
+        surface_ahead_drop(ahead);
+        return image;
+    }
+    return surface_decode(path);
+}
+
+void *surface_block_alloc(size_t bytes) {
+    // Large pages need 2 MB alignment: map that much more and trim.
+    const size_t large = (size_t)2 << 20;
+    if (bytes == 0) return nullptr;
+    size_t size = (bytes + 4095) & ~(size_t)4095;
+    void *mapped =
+        mmap(nullptr, size + large, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    uintptr_t start = ((uintptr_t)mapped + large - 1) & ~(uintptr_t)(large - 1);
+    size_t before = start - (uintptr_t)mapped;
+    if (before) munmap(mapped, before);
+    munmap((void *)(start + size), large - before);
+    // A hint: where large pages are not offered, plain pages serve as well.
+    madvise((void *)start, size, MADV_HUGEPAGE);
+    return (void *)start;
+}
+
+void surface_block_free(void *block, size_t bytes) {
+    if (block) munmap(block, (bytes + 4095) & ~(size_t)4095);
 }

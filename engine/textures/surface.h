@@ -13,15 +13,35 @@ enum {
 };
 
 // Decodes an image file, its type taken from the content; null when it is
-// missing or cannot be decoded.
+// missing or cannot be decoded. When the path was queued with
+// surface_load_ahead, its earliest such decoding is handed over instead,
+// waiting for it if need be; a failure there is this call's failure.
 SDL_Surface *surface_load(const char *path);
+// Decodes an image file now, on any thread, whatever was queued ahead; null
+// when it is missing or cannot be decoded.
+SDL_Surface *surface_decode(const char *path);
+// Decodes an image file ahead on a worker thread (work_ahead) for a later
+// surface_load of the same path. 1 when queued, 0 when the later call is
+// to decode the file itself.
+int surface_load_ahead(const char *path);
 // Copies src_rect of src to dst at dst_point, clipped to both (a null rect is
 // the whole source, a null point the origin). 0, or -1 when a surface cannot
 // be locked.
 int surface_compose(SDL_Surface *src, const SDL_Rect *src_rect, SDL_Surface *dst,
                     const SDL_Rect *dst_point, int mode);
+// The same copy without the progress hook, for worker threads: the number of
+// rows copied (the hook calls surface_compose would have made), or -1 when a
+// surface cannot be locked.
+int surface_compose_rows(SDL_Surface *src, const SDL_Rect *src_rect, SDL_Surface *dst,
+                         const SDL_Rect *dst_point, int mode);
 // The pixel at (x, y) packed as R | G << 8 | B << 16 | A << 24; the default
 // outside the surface, 0 for a missing surface.
 Uint32 surface_get_pixel(SDL_Surface *surface, int x, int y, Uint32 fallback);
 // Sets every pixel byte to 0. 0, or the lock's failure result (-1 for null).
 int surface_clear(SDL_Surface *surface);
+// Zeroed, page-aligned memory for the pixels of many surfaces at once, backed
+// by large pages where the system offers them, so that first touching it costs
+// few page faults. Null on failure. Safe on any thread.
+void *surface_block_alloc(size_t bytes);
+// Returns a block to the system; bytes as allocated.
+void surface_block_free(void *block, size_t bytes);

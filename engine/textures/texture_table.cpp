@@ -4,8 +4,12 @@
 
 enum {
     TEX_MAX_SIDE = 4096,
-    TEX_FIRST_HANDLE = 1, // slot 0 is never handed out: 0 means "no texture"
+    TEX_FIRST_HANDLE = 1,              // slot 0 is never handed out: 0 means "no texture"
+    TEX_LARGE_BYTES = 2 * 1024 * 1024, // surfaces from here up get large pages
 };
+// Bytes R, G, B, A in memory, whatever the machine's byte order.
+static const Uint32 TEX_MASK_R = 0x000000FF, TEX_MASK_G = 0x0000FF00, TEX_MASK_B = 0x00FF0000,
+                    TEX_MASK_A = 0xFF000000;
 static_assert(TEX_CAPACITY - 1 <= 0xFFFF, "handles fit the 16 texture bits of a tile word");
 
 static TexRecord tex_table[TEX_CAPACITY];
@@ -68,19 +72,39 @@ int tex_pow2(int n) {
     return side; // 1 for anything below 2
 }
 
-static SDL_Surface *tex_new_surface(int width, int height) {
-    return SDL_CreateRGBSurface(0, width, height, 32, 0x000000FF, 0x0000FF00, 0x00FF0000,
-                                0xFF000000);
+SDL_Surface *tex_surface_over(void *pixels, int width, int height) {
+    return SDL_CreateRGBSurfaceFrom(pixels, width, height, 32, width * 4, TEX_MASK_R, TEX_MASK_G,
+                                    TEX_MASK_B, TEX_MASK_A);
 }
 
-int tex_create(int width, int height, int flags) {
-    SDL_Surface *surface = tex_new_surface(tex_pow2(width), tex_pow2(height));
-    if (!surface) return 0;
+static size_t tex_surface_bytes(int width, int height) {
+    return (size_t)width * (size_t)height * 4;
+}
+
+// Large surfaces get pixel memory of their own on large pages: a 1024 x 1024
+// picture then costs two page faults at first touch instead of a thousand.
+static SDL_Surface *tex_new_surface(int width, int height) {
+    size_t bytes = tex_surface_bytes(width, height);
+    if (bytes < TEX_LARGE_BYTES)
+        return SDL_CreateRGBSurface(0, width, height, 32, TEX_MASK_R, TEX_MASK_G, TEX_MASK_B,
+                                    TEX_MASK_A);
+    void *pixels = surface_block_alloc(bytes);
+    SDL_Surface *surface = pixels ? tex_surface_over(pixels, width, height) : nullptr;
+    if (!surface) surface_block_free(pixels, bytes);
+    return surface;
+}
+
+static void tex_free_surface(SDL_Surface *surface) {
+    if (tex_surface_bytes(surface->w, surface->h) >= TEX_LARGE_BYTES)
+        surface_block_free(surface->pixels, tex_surface_bytes(surface->w, surface->h));
+    SDL_FreeSurface(surface);
+}
+
+// Puts a RAM surface into the lowest free slot as a new texture; the slot,
+// or 0 when the table is full.
+static int tex_claim(SDL_Surface *surface, int flags) {
     int slot = tex_find_free();
-    if (!slot) {
-        SDL_FreeSurface(surface);
-        return 0;
-    }
+    if (!slot) return 0;
     TexRecord *record = &tex_table[slot];
     record->flags = (Uint32)flags | TEX_IN_RAM;
     record->surface = surface;
@@ -89,9 +113,24 @@ int tex_create(int width, int height, int flags) {
     float half_w = 0.5f / (float)surface->w;
     float half_h = 0.5f / (float)surface->h;
     record->half_texel = half_w > half_h ? half_w : half_h;
-    surface_clear(surface); // a surface that will not lock is simply left as SDL made it
     if (slot > tex_high_water) tex_high_water = slot;
     return slot;
+}
+
+int tex_create(int width, int height, int flags) {
+    SDL_Surface *surface = tex_new_surface(tex_pow2(width), tex_pow2(height));
+    if (!surface) return 0;
+    int slot = tex_claim(surface, flags);
+    if (!slot) {
+        tex_free_surface(surface);
+        return 0;
+    }
+    surface_clear(surface); // a surface that will not lock is simply left as SDL made it
+    return slot;
+}
+
+int tex_adopt(SDL_Surface *surface, int flags) {
+    return surface ? tex_claim(surface, flags) : 0;
 }
 
 int tex_check(int handle) {

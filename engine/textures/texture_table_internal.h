@@ -16,3 +16,12 @@ typedef struct TexRecord {
 TexRecord *tex_record(int handle);
 // Marks every slot free (engine start-up). Frees nothing.
 void tex_reset_table(void);
+// A RAM surface as the table keeps them (32-bit, bytes R, G, B, A, rows of
+// width * 4 bytes) over pixel memory that the caller provides and keeps for
+// as long as the surface lives. Null on failure. Safe on any thread.
+SDL_Surface *tex_surface_over(void *pixels, int width, int height);
+// A new texture whose RAM surface is the given one (tex_surface_over's kind,
+// power-of-two sides 1..4096), pixels as they are; the table owns the surface
+// from then on. The handle, or 0 when the table is full (the surface stays
+// the caller's).
+int tex_adopt(SDL_Surface *surface, int flags);

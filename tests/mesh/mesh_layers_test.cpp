@@ -1,7 +1,9 @@
 #include "engine/mesh/mesh_layers.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/work_ahead.h"
 #include "engine/mesh/mesh_table_internal.h"
+#include "engine/textures/image_loading.h"
 #include "engine/textures/surface.h"
 #include "engine/textures/texture_table_internal.h"
 #include "tests/textures/image_files.h"
@@ -478,6 +480,178 @@ TEST_F(MeshLayers, TileTextureRefusesBadInput) {
     EXPECT_EQ(mesh_tile_texture(h, 1, t, 32, 32, 0, 0), h); // no such layer: nothing written
     EXPECT_EQ(tile_state(h), before);
     EXPECT_EQ(mesh_find_free(), next_mesh);
+}
+
+// --- loading ahead on worker threads ---------------------------------------------
+
+// The bytes of a file, or of its first count bytes.
+std::vector<uint8_t> file_bytes(const std::string &path, size_t count = (size_t)-1) {
+    std::vector<uint8_t> bytes;
+    FILE *f = fopen(path.c_str(), "rb");
+    for (int c; f && bytes.size() < count && (c = fgetc(f)) != EOF;)
+        bytes.push_back((uint8_t)c);
+    if (f) fclose(f);
+    return bytes;
+}
+
+std::string file_of(const char *name, const std::vector<uint8_t> &bytes) {
+    std::string path = temp_file(name);
+    FILE *f = fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    if (f && !bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
+    if (f) fclose(f);
+    return path;
+}
+
+// A JPEG of smooth shapes, one or three bytes per pixel.
+std::string shapes_jpeg(const char *name, int w, int h, int components, int seed) {
+    std::vector<uint8_t> px((size_t)w * h * components);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            for (int c = 0; c < components; c++)
+                px[((size_t)y * w + x) * components + c] =
+                    (uint8_t)(x * (c + 2) + y * (seed + c) + seed * 50);
+    std::string path = temp_file(name);
+    EXPECT_EQ(write_jpeg(path.c_str(), w, h, components, px.data(), 90), 1);
+    return path;
+}
+
+// The files of a small start-up.
+struct WorldFiles {
+    std::string picture, colour, shadow, alpha, collision;
+};
+
+// What a load leaves behind: its results, every texture's record and
+// pixels, the mesh's tiles, vertices and collision map, and the calls of the
+// progress hook and of the loading tick.
+struct WorldState {
+    std::vector<int> results;
+    std::vector<uint8_t> textures;
+    std::vector<float> tiles;
+    std::vector<uint8_t> map;
+    int hooks = 0, ticks = 0;
+};
+
+int hooks;
+void count_hook(void) {
+    ++hooks;
+}
+
+template <typename T> void append(std::vector<uint8_t> *out, const T &value) {
+    const uint8_t *p = (const uint8_t *)&value;
+    out->insert(out->end(), p, p + sizeof value);
+}
+
+// Frees every texture's surface and empties the table, so that each load
+// starts from handle 1.
+void drop_textures(void) {
+    for (int t = 1; t < TEX_CAPACITY; t++)
+        if (tex_record(t)) SDL_FreeSurface(tex_record(t)->surface);
+    tex_reset_table();
+}
+
+// The loads of a small start-up, each queued ahead first when ahead is set:
+// one picture twice, two layers sharing an alpha image, the collision map.
+WorldState load_world(const WorldFiles &f, bool ahead) {
+    const int COLS = 6, ROWS = 5, TILE = 32; // the images cover 5 by 4 tiles, in part
+    const Uint32 FALLBACK = 0x00AB0000;
+    drop_textures();
+    hooks = ticks = 0;
+    progress_function = count_hook;
+    eng_set_loading_callback(count_tick);
+    if (ahead) {
+        EXPECT_EQ(surface_load_ahead(f.picture.c_str()), 1);
+        EXPECT_EQ(surface_load_ahead(f.picture.c_str()), 1);
+        for (const std::string *colour : {&f.colour, &f.shadow})
+            EXPECT_EQ(mesh_load_layer_ahead(colour->c_str(), f.alpha.c_str(), TILE, TILE, 0, 0,
+                                            COLS, ROWS),
+                      1);
+        EXPECT_EQ(surface_load_ahead(f.collision.c_str()), 1);
+    }
+    WorldState s;
+    int h = mesh_create(-1, 3, COLS, ROWS);
+    s.results = {
+        tex_load(-1, f.picture.c_str(), nullptr, 0, 0, 0),
+        tex_load(-1, f.picture.c_str(), nullptr, 0, 0, 0),
+        mesh_load_layer(h, 0, f.colour.c_str(), f.alpha.c_str(), TILE, TILE, 0, 0, FALLBACK) == h,
+        mesh_load_layer(h, 1, f.shadow.c_str(), f.alpha.c_str(), TILE, TILE, 0, 0, FALLBACK) == h,
+        mesh_load_collision(h, f.collision.c_str(), TILE, TILE, 0, 0) == h,
+    };
+    work_finish();
+    s.hooks = hooks;
+    s.ticks = ticks;
+    progress_function = nullptr;
+    for (int t = 1; tex_record(t); t++) {
+        const TexRecord *r = tex_record(t);
+        const SDL_Surface *surface = r->surface;
+        for (int field : {(int)r->flags, (int)r->gl_name, r->idle_frames, surface->w, surface->h,
+                          (int)surface->pitch})
+            append(&s.textures, field);
+        append(&s.textures, r->half_texel);
+        const Uint8 *pixels = (const Uint8 *)surface->pixels;
+        s.textures.insert(s.textures.end(), pixels, pixels + (size_t)surface->pitch * surface->h);
+    }
+    s.tiles = tile_state(h);
+    const MeshRecord *m = mesh_record(h);
+    if (m->collision_map)
+        s.map.assign(m->collision_map, m->collision_map + m->collision_width * m->collision_height);
+    return s;
+}
+
+// Loading with the work done ahead on worker threads leaves exactly what
+// loading in line leaves, for good files and for each way a file can fail;
+// only the loading screen may be ticked more, while the loaders wait.
+TEST_F(MeshLayers, LoadingAheadLeavesWhatLoadingInLineLeaves) {
+    std::vector<uint8_t> picture_pixels(24 * 12 * 4);
+    for (size_t i = 0; i < picture_pixels.size(); i++)
+        picture_pixels[i] = (uint8_t)(i * 7);
+    WorldFiles good = {temp_file("picture.png"), shapes_jpeg("colour.jpg", 150, 100, 3, 1),
+                       shapes_jpeg("shadow.jpg", 150, 100, 3, 2),
+                       shapes_jpeg("alpha.jpg", 150, 100, 1, 3),
+                       rgb_png("collision.png", 192, 160, [](int x, int y, uint8_t *p) {
+                           p[0] = (uint8_t)x, p[1] = (uint8_t)(x ^ y), p[2] = (uint8_t)y;
+                       })};
+    ASSERT_EQ(
+        write_png(good.picture.c_str(), 24, 12, PNG_FILE_RGBA, picture_pixels.data(), nullptr), 1);
+    std::vector<uint8_t> colour = file_bytes(good.colour);
+    ASSERT_GT(colour.size(), 1000u);
+    std::string missing = temp_file("nowhere.jpg");
+    std::string empty = file_of("empty.jpg", {});
+    std::string header_cut = file_of("header_cut.jpg", file_bytes(good.colour, 100));
+    std::string cut_short =
+        file_of("cut_short.jpg", file_bytes(good.colour, colour.size() * 3 / 5));
+
+    const struct {
+        const char *what;
+        std::string colour, alpha;
+        int layers_load[2]; // 1 for a layer that loads, 0 for one that fails
+    } cases[] = {
+        {"every file good", good.colour, good.alpha, {1, 1}},
+        {"colour image missing", missing, good.alpha, {0, 1}},
+        {"colour image empty", empty, good.alpha, {0, 1}},
+        {"colour image cut in its header", header_cut, good.alpha, {0, 1}},
+        {"colour image cut short, decoded in part", cut_short, good.alpha, {1, 1}},
+        {"alpha image damaged (both layers use it)", good.colour, header_cut, {0, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WorldFiles files = good;
+        files.colour = c.colour;
+        files.alpha = c.alpha;
+        WorldState in_line = load_world(files, false), ahead = load_world(files, true);
+        ASSERT_EQ(in_line.results.size(), 5u);
+        EXPECT_GT(in_line.results[0], 0);
+        EXPECT_EQ(in_line.results[2], c.layers_load[0]);
+        EXPECT_EQ(in_line.results[3], c.layers_load[1]);
+        EXPECT_EQ(in_line.results[4], 1);
+        EXPECT_EQ(ahead.results, in_line.results);
+        EXPECT_TRUE(ahead.textures == in_line.textures) << "texture records or pixels differ";
+        EXPECT_EQ(ahead.tiles, in_line.tiles);
+        EXPECT_EQ(ahead.map, in_line.map);
+        EXPECT_GT(in_line.hooks, 0);
+        EXPECT_EQ(ahead.hooks, in_line.hooks);
+        EXPECT_GE(ahead.ticks, in_line.ticks);
+    }
 }
 
 } // namespace

@@ -8,14 +8,16 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-// Mesa unloads its driver when the last context goes, before LeakSanitizer
-// looks; its own small leaks then show as unknown modules that no suppression
-// can name. Keeping the driver loaded lets tests/lsan.supp match them.
+// Mesa unloads its driver when the last context goes, and SDL its EGL
+// libraries when it quits, before LeakSanitizer looks; their own small leaks
+// then show as unknown modules that no suppression can name. Keeping them
+// loaded lets tests/lsan.supp match them.
 static void test_keep_gl_driver_loaded(void) {
-    static const char *const drivers[] = {"swrast_dri.so", "kms_swrast_dri.so"};
+    static const char *const drivers[] = {"dri/swrast_dri.so", "dri/kms_swrast_dri.so",
+                                          "libEGL.so.1", "libEGL_mesa.so.0"};
     for (const char *driver : drivers) {
         char path[256];
-        snprintf(path, sizeof path, "/usr/lib/x86_64-linux-gnu/dri/%s", driver);
+        snprintf(path, sizeof path, "/usr/lib/x86_64-linux-gnu/%s", driver);
         dlopen(path, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
     }
 }

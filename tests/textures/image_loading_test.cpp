@@ -1,6 +1,7 @@
 #include "engine/textures/image_loading.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/work_ahead.h"
 #include "engine/textures/surface.h"
 #include "engine/textures/texture_table_internal.h"
 #include "tests/support/test_window.h"
@@ -280,14 +281,20 @@ TEST(ImageCompose, ClipsToBothSurfaces) {
         {"empty rectangle", {0, 0, 0, 10}, {0, 0, 0, 0}, 0, 0, 0, 0, 0, 0},
     };
     SDL_Surface *src = make_surface(100, 100, 24);
-    SDL_Surface *dst = make_rgba(128, 128);
-    ASSERT_TRUE(src && dst);
+    SDL_Surface *dst = make_rgba(128, 128), *quiet = make_rgba(128, 128);
+    ASSERT_TRUE(src && dst && quiet);
     fill_pattern(src);
     for (const ClipCase &c : cases) {
         fill_bytes(dst, 0xAB);
         HookCounter hooks;
         EXPECT_EQ(surface_compose(src, &c.src_rect, dst, &c.dst_point, 0), 0) << c.what;
         EXPECT_EQ(rows_seen, c.lines) << c.what << ": one hook call per row";
+        // The workers' copy: the same pixels, its rows counted instead of hooked.
+        fill_bytes(quiet, 0xAB);
+        EXPECT_EQ(surface_compose_rows(src, &c.src_rect, quiet, &c.dst_point, 0), c.lines)
+            << c.what;
+        EXPECT_EQ(rows_seen, c.lines) << c.what;
+        EXPECT_EQ(memcmp(quiet->pixels, dst->pixels, (size_t)dst->pitch * dst->h), 0) << c.what;
         int wrong = 0;
         for (int y = 0; y < dst->h; y++)
             for (int x = 0; x < dst->w; x++) {
@@ -305,6 +312,7 @@ TEST(ImageCompose, ClipsToBothSurfaces) {
     }
     SDL_FreeSurface(src);
     SDL_FreeSurface(dst);
+    SDL_FreeSurface(quiet);
 }
 
 TEST(ImageCompose, RefusesMissingSurfacesAndNonRgbaDestinations) {
@@ -629,6 +637,34 @@ TEST(ImageLoad, DamagedFilesLoadNothingAndLeakNothing) {
                   0)
             << d.name << " changed the texture";
     }
+}
+
+// A path queued ahead is decoded on a worker and handed to its loads in
+// queue order, failures included; other paths decode in line, and what no
+// load took is freed when the work finishes (the sanitized build checks).
+TEST(ImageLoad, DecodedAheadImagesGoToTheirLoadsInOrder) {
+    std::string a = gradient_jpeg("ahead_a.jpg", 24, 16), b = gradient_jpeg("ahead_b.jpg", 8, 8);
+    std::string missing = temp_file("ahead_missing.jpg");
+    SDL_Surface *in_line = surface_load(a.c_str());
+    ASSERT_NE(in_line, nullptr);
+    for (const std::string &path : {a, b, a, missing, b})
+        ASSERT_EQ(surface_load_ahead(path.c_str()), 1);
+    SDL_Surface *first_b = surface_load(b.c_str());
+    SDL_Surface *first_a = surface_load(a.c_str()), *second_a = surface_load(a.c_str());
+    ASSERT_TRUE(first_b && first_a && second_a);
+    EXPECT_EQ(first_b->w, 8);
+    for (SDL_Surface *image : {first_a, second_a}) {
+        ASSERT_EQ(image->w, in_line->w);
+        ASSERT_EQ(image->pitch, in_line->pitch);
+        EXPECT_EQ(memcmp(image->pixels, in_line->pixels, (size_t)in_line->pitch * in_line->h), 0);
+    }
+    EXPECT_EQ(surface_load(missing.c_str()), nullptr);
+    SDL_Surface *third_a = surface_load(a.c_str()); // queued no more: decoded here
+    ASSERT_NE(third_a, nullptr);
+    EXPECT_EQ(third_a->w, 24);
+    work_finish(); // the second b, never loaded
+    for (SDL_Surface *image : {in_line, first_b, first_a, second_a, third_a})
+        SDL_FreeSurface(image);
 }
 
 // ---- through OpenGL
