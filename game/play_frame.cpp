@@ -64,6 +64,10 @@ float view_x = 0.0f, view_y = 0.0f, view_z = VIEW_Z_START;
 int logo_fade_count = 0;
 int grain_calls = 0;
 
+// The texture whose pixels the grain rewrote after its GL copy was last
+// made, 0 when none: the copy is refreshed before it is next shown.
+static int grain_unsent = 0;
+
 // The player's contact box as the previous cell step left it (centre).
 static float player_centre_x = 0.0f, player_centre_y = 0.0f;
 
@@ -132,14 +136,23 @@ void play_animate_level(Uint32 t) {
     }
 }
 
+// Refreshes the texture's GL copy when the grain has rewritten its pixels
+// since the copy was last made; an unchanged picture is not sent again.
+static void grain_upload(int texture) {
+    if (!texture || texture != grain_unsent) return;
+    tex_reload(texture);
+    grain_unsent = 0;
+}
+
 void background_grain(int source, int destination) {
     grain_calls += 1;
     if (grain_calls < PLAY_GRAIN_PERIOD) return;
     grain_calls = 0;
     SDL_Surface *from = tex_surface(source), *to = tex_surface(destination);
     if (!from || !to) return;
+    grain_upload(grain_unsent); // another picture's noise is not left unshown
     // Shows the noise of the previous effective call.
-    tex_reload(destination);
+    grain_upload(destination);
     if (from->w != to->w || from->h != to->h) return;
     if (from->format->BytesPerPixel != 4 || to->format->BytesPerPixel != 4) return;
     if (SDL_LockSurface(from) < 0) return;
@@ -158,6 +171,7 @@ void background_grain(int source, int destination) {
     }
     SDL_UnlockSurface(to);
     SDL_UnlockSurface(from);
+    grain_unsent = destination;
 }
 
 static void play_draw_overlays(void) {
@@ -259,8 +273,9 @@ int play_frame(int, int) {
                 background_grain(background_source, background_texture);
             grain_burst = 0;
         }
-        tex_draw_quad((Uint32)background_texture, view_x, view_y, view_z - 1.0f, 0.9f, 0.9f, 1.0f,
-                      1.0f, 1.0f, 1.0f);
+        grain_upload(background_texture);
+        tex_draw_quad_kept((Uint32)background_texture, view_x, view_y, view_z - 1.0f, 0.9f, 0.9f,
+                           1.0f, 1.0f, 1.0f, 1.0f);
     }
     if (show_walls) mesh_draw(level_mesh, 2);
     mesh_draw(level_mesh, 0);
@@ -269,8 +284,9 @@ int play_frame(int, int) {
     play_draw_overlays();
     if (logo_fade_count < PLAY_LOGO_FADE_FRAMES) {
         logo_fade_count += 1;
-        tex_draw_quad((Uint32)loading_logo_texture, view_x, view_y, view_z - 0.09f, 0.056f, 0.042f,
-                      1.0f, 1.0f, 1.0f, 1.0f - logo_fade_count * 0.02f);
+        // Its pixels never change: the GL copy the loading screen made serves.
+        tex_draw_quad_kept((Uint32)loading_logo_texture, view_x, view_y, view_z - 0.09f, 0.056f,
+                           0.042f, 1.0f, 1.0f, 1.0f, 1.0f - logo_fade_count * 0.02f);
     }
     rtt_end();
 

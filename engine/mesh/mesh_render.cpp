@@ -188,8 +188,9 @@ int mesh_draw_deformed(int mesh, int layer) {
     return m->layers;
 }
 
-int tex_draw_quad(Uint32 word, float x, float y, float z, float half_width, float half_height,
-                  float r, float g, float b, float a) {
+// One textured quad; refresh drops the GL copy of a plain word first.
+static int draw_quad(Uint32 word, float x, float y, float z, float half_width, float half_height,
+                     float r, float g, float b, float a, int refresh) {
     if (word < 1) return 0;
     int texture = (int)(word & TILE_TEXTURE_MASK);
     float inset = texture_inset(texture);
@@ -197,7 +198,7 @@ int tex_draw_quad(Uint32 word, float x, float y, float z, float half_width, floa
     // With blend mode 0 the word is the bare handle: its GL copy is dropped
     // and rebuilt by the bind, so pixels just written to the RAM surface show.
     // Any other mode puts the word past the handle range and nothing is dropped.
-    tex_release_gl((int)word);
+    if (refresh) tex_release_gl((int)word);
     tex_bind(texture);
     const float xs[4] = {x - half_width, x + half_width, x - half_width, x + half_width};
     const float ys[4] = {y - half_height, y - half_height, y + half_height, y + half_height};
@@ -211,4 +212,14 @@ int tex_draw_quad(Uint32 word, float x, float y, float z, float half_width, floa
     }
     glEnd();
     return 1;
+}
+
+int tex_draw_quad(Uint32 word, float x, float y, float z, float half_width, float half_height,
+                  float r, float g, float b, float a) {
+    return draw_quad(word, x, y, z, half_width, half_height, r, g, b, a, 1);
+}
+
+int tex_draw_quad_kept(Uint32 word, float x, float y, float z, float half_width, float half_height,
+                       float r, float g, float b, float a) {
+    return draw_quad(word, x, y, z, half_width, half_height, r, g, b, a, 0);
 }

@@ -30,6 +30,12 @@ int mesh_draw_deformed(int mesh, int layer);
 // 0 when the quad lies wholly outside the last applied camera's widened view.
 int cam_quad_visible(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2,
                      float z2, float x3, float y3, float z3);
-// One textured quad centred on (x, y) at depth z. 1, or 0 for a word below 1.
+// One textured quad centred on (x, y) at depth z. A plain word (blend mode
+// 0) first rebuilds the texture's GL copy from its RAM surface. 1, or 0 for a
+// word below 1.
 int tex_draw_quad(Uint32 word, float x, float y, float z, float half_width, float half_height,
                   float r, float g, float b, float a);
+// The same quad drawn from the GL copy as it stands, whatever the word: for
+// pictures whose RAM surface has not changed since their last upload.
+int tex_draw_quad_kept(Uint32 word, float x, float y, float z, float half_width, float half_height,
+                       float r, float g, float b, float a);

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <vector>
+
 namespace {
 
 // The world as an empty level: every handle 0 unless a test makes it.
@@ -292,6 +294,53 @@ TEST_F(PlayFrame, GrainSubtractsNoiseFromTheCleanSource) {
         }
     Uint8 *s = (Uint8 *)src->pixels;
     EXPECT_EQ(s[0], 200); // the source stays clean
+}
+
+// The whole picture in the window's back buffer.
+std::vector<Uint8> window_picture(void) {
+    std::vector<Uint8> pixels(640 * 480 * 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+void fill_grey(int texture, Uint8 grey) {
+    SDL_Surface *surface = tex_record(texture)->surface;
+    SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, grey, grey, grey, 255));
+}
+
+// The background is sent to GL again only after the grain has changed it, and
+// the window shows the same picture as when it was sent on every frame.
+TEST_F(PlayFrame, BackgroundIsSentAgainOnlyWhenTheGrainChangedIt) {
+    background_source = tex_create(16, 16, 0);
+    background_texture = tex_create(16, 16, 0);
+    fill_grey(background_source, 200);
+    fill_grey(background_texture, 200);
+    rand_set_source([]() { return 10 * 100 + 7; }); // noise 7 on every byte
+    logo_fade_count = PLAY_LOGO_FADE_FRAMES;
+    menu_open = 0;
+    Uint8 rgba[4];
+    due_frame();
+    std::vector<Uint8> first = window_picture();
+    front_pixel(320, 240, rgba);
+    EXPECT_EQ(rgba[0], 200);
+    // Pixels changed behind the grain's back show that nothing is sent: the
+    // window keeps the picture it had.
+    fill_grey(background_texture, 50);
+    due_frame();
+    EXPECT_TRUE(window_picture() == first) << "an unchanged background changed the picture";
+    // The grain's pass is sent and shown in the frame it happens.
+    grain_each_frame = 1;
+    grain_calls = PLAY_GRAIN_PERIOD - 1;
+    due_frame();
+    std::vector<Uint8> grained = window_picture();
+    front_pixel(320, 240, rgba);
+    EXPECT_EQ(rgba[0], 193);
+    // Two more frames of the grain that change nothing: the same picture.
+    due_frame();
+    due_frame();
+    EXPECT_EQ(grain_calls, 2);
+    EXPECT_TRUE(window_picture() == grained);
 }
 
 TEST_F(PlayFrame, GrainLeavesMismatchedOrMissingImagesAlone) {

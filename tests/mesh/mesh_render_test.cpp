@@ -334,6 +334,10 @@ TEST_F(MeshRender, PlainQuadShowsRamChangesAtOnce) {
     // A word with a blend mode leaves the GL copy alone: the old pixels show.
     ASSERT_EQ(tex_draw_quad((Uint32)t | BLEND_REPLACE, 0, 0, -1, 0.2f, 0.2f, 1, 1, 1, 1), 1);
     expect_colour(0, 0, 1, 0, 0, "copy kept");
+    // So does the kept quad, even for the bare handle.
+    ASSERT_EQ(tex_draw_quad_kept((Uint32)t, 0, 0, -1, 0.2f, 0.2f, 1, 1, 1, 1), 1);
+    expect_colour(0, 0, 1, 0, 0, "kept quad");
+    EXPECT_EQ(tex_draw_quad_kept(0, 0, 0, -1, 0.2f, 0.2f, 1, 1, 1, 1), 0);
     // The bare handle drops the GL copy, and the bind rebuilds it from RAM.
     ASSERT_EQ(tex_draw_quad((Uint32)t, 0, 0, -1, 0.2f, 0.2f, 1, 1, 1, 1), 1);
     expect_colour(0, 0, 0, 0, 1, "copy rebuilt");
