@@ -68,6 +68,7 @@ static Timing decode_floor(void) {
 static Timing window_floor(void) {
     Timing t = {};
     int width, height, flags;
+    settings_locate(1); // mok.ini in the working folder, as the game finds it there
     settings_load(&width, &height, &flags);
     double start = bench_now_ms();
     if (!eng_init(width, height, flags)) return t;
