@@ -104,20 +104,6 @@ static float wall_ramp(float room, float offset_pixels) {
     return paint_clamp(0.5f - pixels / WALL_EDGE_PIXELS, 0.0f, 1.0f);
 }
 
-// The room at a pixel divided by the length of its slope: the distance to the
-// rims in world units, even where the layout's field is stretched or squeezed.
-// The edges drawn from it are equally steep everywhere, so no stretch of them
-// lingers near the game's alpha cut. Far from the rims, where the slope may
-// vanish, it is only a rough measure.
-static float rim_distance(const std::vector<float> &room, int px, int py) {
-    int xl = px > 0 ? px - 1 : px, xr = px < LEVEL_WIDTH - 1 ? px + 1 : px;
-    int yu = py > 0 ? py - 1 : py, yd = py < LEVEL_HEIGHT - 1 ? py + 1 : py;
-    float dx = (room[(long)py * LEVEL_WIDTH + xr] - room[(long)py * LEVEL_WIDTH + xl]) / (xr - xl);
-    float dy = (room[(long)yd * LEVEL_WIDTH + px] - room[(long)yu * LEVEL_WIDTH + px]) / (yd - yu);
-    float slope = sqrtf(dx * dx + dy * dy) * LEVEL_PIXELS_PER_UNIT;
-    return room[(long)py * LEVEL_WIDTH + px] / fmaxf(slope, 0.25f);
-}
-
 // Reads the written collision map back, as the game will see it, and checks it.
 static int collision_checks(const char *folder) {
     std::vector<uint8_t> map((size_t)LEVEL_PIXELS);
@@ -142,20 +128,48 @@ static int write_collision(const char *folder, const std::vector<float> &room) {
            collision_checks(folder);
 }
 
+// A box blur of radius pixels along the rows, then along the columns.
+static void box_blur(std::vector<float> &image, int radius) {
+    std::vector<float> line((size_t)(LEVEL_WIDTH > LEVEL_HEIGHT ? LEVEL_WIDTH : LEVEL_HEIGHT));
+    for (int pass = 0; pass < 2; pass++) {
+        int n = pass ? LEVEL_HEIGHT : LEVEL_WIDTH, lines = pass ? LEVEL_WIDTH : LEVEL_HEIGHT;
+        long step = pass ? LEVEL_WIDTH : 1, next = pass ? 1 : LEVEL_WIDTH;
+        for (int l = 0; l < lines; l++) {
+            float *v = &image[(size_t)(l * next)];
+            for (int k = 0; k < n; k++)
+                line[k] = v[k * step];
+            // A running sum, the line's end values repeated past its ends.
+            float sum = line[0] * (float)(radius + 1);
+            for (int k = 1; k <= radius; k++)
+                sum += line[k < n ? k : n - 1];
+            for (int k = 0; k < n; k++) {
+                v[k * step] = sum / (float)(2 * radius + 1);
+                sum += line[k + radius + 1 < n ? k + radius + 1 : n - 1] -
+                       line[k - radius > 0 ? k - radius : 0];
+            }
+        }
+    }
+}
+
 // Relief of the rock: a bevel rising from the water's edge plus fine bumps.
+// The room comes from a distance transform on whole pixels, whose small steps
+// would show in the light as stripes across the rims, so the bevel is
+// smoothed over a few pixels before the bumps go on.
 static void rock_height(const std::vector<float> &room, std::vector<float> &height) {
+    for (long i = 0; i < LEVEL_PIXELS; i++)
+        height[i] = paint_smoothstep(-0.002f, 0.045f, -room[i]);
+    box_blur(height, 3);
+    box_blur(height, 3);
     for (int py = 0; py < LEVEL_HEIGHT; py++) {
         float y = level_world_y(py);
         for (int px = 0; px < LEVEL_WIDTH; px++) {
             long i = (long)py * LEVEL_WIDTH + px;
-            float depth = -room[i];
-            if (depth < -0.02f) {
+            if (room[i] > 0.02f) {
                 height[i] = 0.0f;
                 continue;
             }
-            float x = level_world_x(px);
-            float bevel = paint_smoothstep(-0.002f, 0.045f, depth);
-            float bumps = noise_fbm2(x * 38.0f, y * 38.0f, 3, 41u);
+            float bevel = height[i];
+            float bumps = noise_fbm2(level_world_x(px) * 38.0f, y * 38.0f, 3, 41u);
             height[i] = bevel + 0.06f * bumps * (0.3f + 0.7f * bevel);
         }
     }
@@ -201,19 +215,23 @@ static RimWeed rim_weed(const std::vector<float> &room, int px, int py) {
     static const PaintColour weed = paint_rgb(46, 150, 112), weed_light = paint_rgb(120, 190, 90),
                              coral = paint_rgb(230, 120, 130);
     RimWeed w = {0.0f, weed};
-    if (room[(long)py * LEVEL_WIDTH + px] <= -0.03f || room[(long)py * LEVEL_WIDTH + px] >= 0.02f)
-        return w;
-    float r = rim_distance(room, px, py);
+    float r = room[(long)py * LEVEL_WIDTH + px];
+    if (r <= -0.03f || r >= 0.02f) return w;
     float x = level_world_x(px), y = level_world_y(py);
-    int yu = py > 0 ? py - 1 : py, yd = py < LEVEL_HEIGHT - 1 ? py + 1 : py;
+    // How much the room grows upwards, over a few pixels so the whole-pixel
+    // steps of the room do not stripe the growth.
+    int yu = py >= 4 ? py - 4 : 0, yd = py < LEVEL_HEIGHT - 4 ? py + 4 : LEVEL_HEIGHT - 1;
     float up = room[(long)yu * LEVEL_WIDTH + px] - room[(long)yd * LEVEL_WIDTH + px];
-    float floor = paint_clamp(up * LEVEL_PIXELS_PER_UNIT * 0.5f, 0.0f, 1.0f);
+    float floor = paint_clamp(up * LEVEL_PIXELS_PER_UNIT / (float)(yd - yu), 0.0f, 1.0f);
     float band = expf(-((r + 0.004f) / 0.010f) * ((r + 0.004f) / 0.010f));
     float patch = paint_smoothstep(-0.15f + 0.35f * (1.0f - floor), 0.45f,
                                    noise_fbm2(x * 14.0f, y * 14.0f, 3, 71u));
     w.cover = band * patch;
     w.colour = paint_lerp(weed, weed_light,
                           paint_smoothstep(-0.4f, 0.6f, noise_fbm2(x * 40.0f, y * 40.0f, 2, 73u)));
+    // Darker where it grows from the rock, lit at its fringe, and tufted.
+    float tufts = 0.88f + 0.24f * (0.5f + 0.5f * noise_gradient2(x * 260.0f, y * 260.0f, 75u));
+    w.colour = paint_scale(w.colour, (0.7f + 0.4f * paint_smoothstep(-0.012f, 0.004f, r)) * tufts);
     float f1, f2;
     noise_cells2(x * 70.0f, y * 70.0f, 79u, &f1, &f2);
     float polyp = paint_smoothstep(0.32f, 0.18f, f1) * band *
@@ -240,7 +258,7 @@ static int write_rock(const char *folder, const std::vector<float> &room) {
             // Where it reaches into the water the weed's edge is steep, so
             // few pixels sit near the game's alpha cut, and its colour runs
             // on past that edge, so filtering brings in no other colour.
-            alpha[i] = paint_byte(fmaxf(wall_ramp(rim_distance(room, px, py), ROCK_OVERHANG_PIXELS),
+            alpha[i] = paint_byte(fmaxf(wall_ramp(room[i], ROCK_OVERHANG_PIXELS),
                                         paint_smoothstep(0.3f, 0.45f, weed.cover)));
             float growth = paint_smoothstep(0.05f, 0.4f, weed.cover);
             uint8_t *out = &rgb[(size_t)i * 3];
@@ -294,7 +312,7 @@ static int write_colour_layer(const char *folder, const std::vector<float> &room
         for (int px = 0; px < LEVEL_WIDTH; px++) {
             long i = (long)py * LEVEL_WIDTH + px;
             float x = level_world_x(px);
-            float r = rim_distance(room, px, py);
+            float r = room[i];
             PaintColour colour = water;
             float a =
                 COLOUR_FLOOR * paint_smoothstep(FLOOR_MARGIN - 0.0005f, FLOOR_MARGIN + 0.0005f, r);
