@@ -1,5 +1,7 @@
 #include "game/cell_placement.h"
 
+// One birth per line, so a changed birth shows as one changed line.
+// clang-format off
 const CellPlacement cell_placements[CELL_PLACEMENT_COUNT] = {
     {0, -0.1f, 1.781f, 0.004f},
     {1, -0.439f, 1.62f, 0.001f},
@@ -116,6 +118,7 @@ const CellPlacement cell_placements[CELL_PLACEMENT_COUNT] = {
     {2, 0.094f, -1.817f, 0.005f},
     {0, -0.037f, -1.841f, 0.05f},
 };
+// clang-format on
 
 const AlgaPlacement alga_placements[ALGA_COUNT] = {
     {-0.3f, -0.2f, 0.004f},
