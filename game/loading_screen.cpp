@@ -43,6 +43,9 @@ static void loading_logo_strip(float x1, float s1, float alpha) {
 
 int loading_screen_draw(int, int) {
     loading_ticks += 1;
+    // Loaders call once per image row: the exact clock is read only when
+    // the cheap bound says a frame may be due.
+    if (eng_ticks_at_most() - frame_time <= LOADING_PACE_MS) return 0;
     if (eng_ticks() - frame_time <= LOADING_PACE_MS) return 0;
     float progress = loading_progress(loading_ticks);
     if (loading_fade < 1.0f) loading_fade += 0.1f;
