@@ -175,29 +175,29 @@ void background_grain(int source, int destination) {
 }
 
 static void play_draw_overlays(void) {
-    float alpha = 0.0f;
-    if (menu_open) {
-        // Darken the whole view behind the menu.
-        tile_apply_blend(BLEND_MULTIPLY);
-        tex_bind(0);
-        float z = view_z - 0.12f;
-        glColor4f(0.4f, 0.4f, 0.5f, 0.2f);
-        glBegin(GL_TRIANGLE_STRIP);
-        glVertex3f(view_x - 0.3f, view_y - 0.3f, z);
-        glVertex3f(view_x + 0.3f, view_y - 0.3f, z);
-        glVertex3f(view_x - 0.3f, view_y + 0.3f, z);
-        glVertex3f(view_x + 0.3f, view_y + 0.3f, z);
-        glEnd();
-        alpha = 1.0f;
-    }
+    // With the menu closed its logo and text would be drawn with alpha 0,
+    // which the alpha test discards at every pixel: the picture is the same
+    // without drawing them, and two quads most of the view's size are saved.
+    if (!menu_open) return;
+    // Darken the whole view behind the menu.
+    tile_apply_blend(BLEND_MULTIPLY);
+    tex_bind(0);
+    float z = view_z - 0.12f;
+    glColor4f(0.4f, 0.4f, 0.5f, 0.2f);
+    glBegin(GL_TRIANGLE_STRIP);
+    glVertex3f(view_x - 0.3f, view_y - 0.3f, z);
+    glVertex3f(view_x + 0.3f, view_y - 0.3f, z);
+    glVertex3f(view_x - 0.3f, view_y + 0.3f, z);
+    glVertex3f(view_x + 0.3f, view_y + 0.3f, z);
+    glEnd();
     // With its blend bits a failed texture's word is still above 0, and would
     // draw as a plain white square: a missing picture must draw nothing.
     if (logo_texture > 0)
         tex_draw_quad((Uint32)logo_texture | BLEND_ADD, view_x, view_y, view_z - 0.11f, 0.03f,
-                      0.03f, 1.0f, 1.0f, 1.0f, alpha);
+                      0.03f, 1.0f, 1.0f, 1.0f, 1.0f);
     if (text_texture > 0)
         tex_draw_quad((Uint32)text_texture | BLEND_ADD, view_x, view_y, view_z - 0.1f, 0.03f, 0.03f,
-                      1.0f, 1.0f, 1.0f, alpha);
+                      1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 static void play_sounds(void) {
