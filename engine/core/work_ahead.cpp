@@ -2,6 +2,7 @@
 
 #include "engine/core/loading.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <time.h>
 
@@ -132,4 +133,7 @@ void work_finish(void) {
     work.next = 1;
     work.started = 0;
     work.stopping = 0;
+    // The workers' malloc arenas keep the pages of the pictures they decoded
+    // and freed, about 25 MB after a start: hand them back to the system.
+    malloc_trim(0);
 }
