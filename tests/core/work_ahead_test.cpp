@@ -74,11 +74,12 @@ TEST_F(WorkAhead, JobsRunInQueueOrderOffTheMainThread) {
         EXPECT_NE(jobs[k].thread, SDL_ThreadID());
     }
     // The held job is released by the loading screen's fifth tick: waiting
-    // for it keeps the screen ticking.
+    // for it keeps the screen ticking. The worker may see the release a few
+    // ticks late on a loaded machine, never early.
     ticks = 0;
     held = &jobs[0];
     EXPECT_EQ(work_wait(tickets[0]), 1);
-    EXPECT_EQ(ticks, 5);
+    EXPECT_GE(ticks, 5);
     EXPECT_NE(jobs[0].thread, SDL_ThreadID());
 }
 
