@@ -1,6 +1,8 @@
-// The play frame's body with the full world, pacing off, split into the
-// cell step, the level animation and the drawing, beside an empty frame
-// (clear and swap) in the same run.
+// The play frame's body with the full world, pacing off, against its floor
+// drawn in the same run: only the quads the frame drew that can show (the
+// same textures, already uploaded, at the same depths, with the same blend
+// modes and in the same order), cleared and swapped as a frame is. The
+// frame's quads are recorded through wrapped GL calls (linked with --wrap).
 // Usage: frame_bench BUILD_DIR RESOLUTION (1: 640 x 480, 3: 1024 x 768).
 #include "bench/game/bench_world.h"
 #include "engine/camera/camera.h"
@@ -16,14 +18,178 @@
 #include "game/play_frame.h"
 #include "game/startup.h"
 
+#include <GL/gl.h>
 #include <SDL.h>
 #include <algorithm>
+#include <string.h>
 #include <vector>
 
 enum {
     WARM_UP_FRAMES = 60,
     MEASURED_FRAMES = 200,
 };
+
+// A fragment whose alpha is at most this fails the engine's alpha test.
+static const float ALPHA_TEST = 0.1f;
+
+// --- recording the frame's quads --------------------------------------------
+
+typedef struct Vertex {
+    float rgba[4], st[2], xyz[3];
+} Vertex;
+
+typedef struct Quad {
+    int textured;
+    GLuint texture;
+    GLenum blend_src, blend_dst;
+    int matrices; // index into Frame::matrices
+    Vertex v[4];
+} Quad;
+
+typedef struct Matrices {
+    float projection[16], modelview[16];
+} Matrices;
+
+typedef struct Frame {
+    std::vector<Quad> quads;
+    std::vector<Matrices> matrices;
+} Frame;
+
+// GL state as the wrapped calls leave it.
+static struct {
+    int recording;
+    Frame frame;
+    int textured;
+    GLuint texture;
+    GLenum blend_src = GL_SRC_ALPHA, blend_dst = GL_ONE_MINUS_SRC_ALPHA;
+    float rgba[4] = {1, 1, 1, 1}, st[2];
+    int in_strip;
+    std::vector<Vertex> strip;
+} gl;
+
+extern "C" {
+void __real_glBegin(GLenum mode);
+void __real_glEnd(void);
+void __real_glVertex3f(GLfloat x, GLfloat y, GLfloat z);
+void __real_glTexCoord2f(GLfloat s, GLfloat t);
+void __real_glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
+void __real_glBindTexture(GLenum target, GLuint texture);
+void __real_glBlendFunc(GLenum src, GLenum dst);
+void __real_glEnable(GLenum cap);
+void __real_glDisable(GLenum cap);
+
+void __wrap_glBegin(GLenum mode) {
+    if (gl.recording) {
+        Matrices m;
+        glGetFloatv(GL_PROJECTION_MATRIX, m.projection);
+        glGetFloatv(GL_MODELVIEW_MATRIX, m.modelview);
+        std::vector<Matrices> &all = gl.frame.matrices;
+        if (all.empty() || memcmp(&all.back(), &m, sizeof m) != 0) all.push_back(m);
+        gl.in_strip = 1;
+        gl.strip.clear();
+    }
+    __real_glBegin(mode);
+}
+
+void __wrap_glEnd(void) {
+    __real_glEnd();
+    if (!gl.recording || !gl.in_strip) return;
+    gl.in_strip = 0;
+    if (gl.strip.size() != 4) return; // every strip of the engine is a quad
+    Quad q = {
+        gl.textured, gl.texture, gl.blend_src, gl.blend_dst, (int)gl.frame.matrices.size() - 1, {}};
+    std::copy(gl.strip.begin(), gl.strip.end(), q.v);
+    gl.frame.quads.push_back(q);
+}
+
+void __wrap_glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
+    if (gl.recording && gl.in_strip) {
+        Vertex v = {
+            {gl.rgba[0], gl.rgba[1], gl.rgba[2], gl.rgba[3]}, {gl.st[0], gl.st[1]}, {x, y, z}};
+        gl.strip.push_back(v);
+    }
+    __real_glVertex3f(x, y, z);
+}
+
+void __wrap_glTexCoord2f(GLfloat s, GLfloat t) {
+    gl.st[0] = s, gl.st[1] = t;
+    __real_glTexCoord2f(s, t);
+}
+
+void __wrap_glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+    gl.rgba[0] = r, gl.rgba[1] = g, gl.rgba[2] = b, gl.rgba[3] = a;
+    __real_glColor4f(r, g, b, a);
+}
+
+void __wrap_glBindTexture(GLenum target, GLuint texture) {
+    if (target == GL_TEXTURE_2D) gl.texture = texture;
+    __real_glBindTexture(target, texture);
+}
+
+void __wrap_glBlendFunc(GLenum src, GLenum dst) {
+    gl.blend_src = src, gl.blend_dst = dst;
+    __real_glBlendFunc(src, dst);
+}
+
+void __wrap_glEnable(GLenum cap) {
+    if (cap == GL_TEXTURE_2D) gl.textured = 1;
+    __real_glEnable(cap);
+}
+
+void __wrap_glDisable(GLenum cap) {
+    if (cap == GL_TEXTURE_2D) gl.textured = 0;
+    __real_glDisable(cap);
+}
+}
+
+// A quad can show unless every corner's alpha fails the alpha test (the
+// texture's alpha only lowers it).
+static int quad_can_show(const Quad &q) {
+    for (const Vertex &v : q.v)
+        if (v.rgba[3] > ALPHA_TEST) return 1;
+    return 0;
+}
+
+// The floor: the frame's showing quads on a cleared screen, then the swap.
+// State is set only where it changes.
+static void floor_frame(const Frame &f) {
+    rtt_begin(RTT_CLEAR);
+    int textured = -1, matrices = -1;
+    GLuint texture = 0;
+    GLenum src = 0, dst = 0;
+    for (const Quad &q : f.quads) {
+        if (!quad_can_show(q)) continue;
+        if (q.matrices != matrices) {
+            matrices = q.matrices;
+            glMatrixMode(GL_PROJECTION);
+            glLoadMatrixf(f.matrices[matrices].projection);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadMatrixf(f.matrices[matrices].modelview);
+        }
+        if (q.textured != textured) {
+            textured = q.textured;
+            if (textured)
+                __real_glEnable(GL_TEXTURE_2D);
+            else
+                __real_glDisable(GL_TEXTURE_2D);
+        }
+        if (textured && q.texture != texture)
+            __real_glBindTexture(GL_TEXTURE_2D, texture = q.texture);
+        if (q.blend_src != src || q.blend_dst != dst)
+            __real_glBlendFunc(src = q.blend_src, dst = q.blend_dst);
+        __real_glBegin(GL_TRIANGLE_STRIP);
+        for (const Vertex &v : q.v) {
+            __real_glColor4f(v.rgba[0], v.rgba[1], v.rgba[2], v.rgba[3]);
+            __real_glTexCoord2f(v.st[0], v.st[1]);
+            __real_glVertex3f(v.xyz[0], v.xyz[1], v.xyz[2]);
+        }
+        __real_glEnd();
+    }
+    rtt_end();
+    eng_swap_buffers();
+}
+
+// --- the frame --------------------------------------------------------------
 
 // Every call of the clock is a step later, so no frame waits.
 static Uint32 bench_clock = 0;
@@ -32,24 +198,14 @@ static Uint32 bench_ticks(void) {
 }
 static void bench_delay(Uint32) {}
 
-// What the frame loop does around the callback.
-static void finish_pass(void) {
+// One pass of the frame loop: the frame, the swap, the sweep, the events.
+static void full_frame(void) {
+    play_frame(0, 0);
     eng_swap_buffers();
     tex_age_all();
     SDL_Event event;
     while (SDL_PollEvent(&event))
         input_handle_event(&event);
-}
-
-static void full_frame(void) {
-    play_frame(0, 0);
-    finish_pass();
-}
-
-static void empty_frame(void) {
-    rtt_begin(RTT_CLEAR);
-    rtt_end();
-    finish_pass();
 }
 
 // The cell step with the camera looking away: every cell tile is culled
@@ -65,6 +221,11 @@ static void level_animation(void) {
     play_animate_level(bench_clock += PLAY_STEP_MS);
 }
 
+static double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 static double median_ms(void (*body)(void)) {
     std::vector<double> times;
     for (int k = 0; k < MEASURED_FRAMES; k++) {
@@ -72,14 +233,11 @@ static double median_ms(void (*body)(void)) {
         body();
         times.push_back(bench_now_ms() - start);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(times);
 }
 
 int main(int argc, char **argv) {
     int resolution = argc > 2 ? atoi(argv[2]) : 1;
-    // As the user set it: the engine sets it for windowed starts when unset.
-    const char *scaling = getenv("SDL12COMPAT_OPENGL_SCALING");
     if (argc < 2 || !bench_enter_world(argv[1], resolution)) {
         fprintf(stderr, "usage: frame_bench BUILD_DIR RESOLUTION\n");
         return 1;
@@ -94,22 +252,44 @@ int main(int argc, char **argv) {
     for (int k = 0; k < WARM_UP_FRAMES; k++)
         full_frame();
 
-    double empty = median_ms(empty_frame);
-    double full = median_ms(full_frame);
+    // Each frame is drawn, then its floor replayed at once, while every
+    // texture it used still has its GL copy.
+    std::vector<double> frames, floors, quads, shown;
+    for (int k = 0; k < WARM_UP_FRAMES / 4 + MEASURED_FRAMES; k++) {
+        gl.frame = Frame();
+        gl.recording = 1;
+        double start = bench_now_ms();
+        full_frame();
+        double drawn = bench_now_ms();
+        gl.recording = 0;
+        floor_frame(gl.frame);
+        double floored = bench_now_ms();
+        if (k < WARM_UP_FRAMES / 4) continue; // the floor's own first draws
+        frames.push_back(drawn - start);
+        floors.push_back(floored - drawn);
+        quads.push_back((double)gl.frame.quads.size());
+        shown.push_back(
+            (double)std::count_if(gl.frame.quads.begin(), gl.frame.quads.end(), quad_can_show));
+    }
+    double frame = median(frames), floor = median(floors);
+    // As the frame was before it kept the background's GL copy: sent again
+    // on every frame.
+    double resent = median_ms([]() {
+        tex_release_gl(background_texture);
+        full_frame();
+    });
     double cells = median_ms(cell_step);
     double level = median_ms(level_animation);
-    double drawing = full - cells - level;
-    printf("window %dx%d, SDL12COMPAT_OPENGL_SCALING=%s\n", screen_surface->w, screen_surface->h,
-           scaling ? scaling : "(unset)");
-    printf("  empty frame %.3f ms, frame body %.3f ms (%.1f steps/s possible)\n", empty, full,
-           1000.0 / full);
-    printf("  cell step %.3f ms, level animation %.3f ms, drawing %.3f ms\n", cells, level,
-           drawing);
-    printf("  ratios to the empty frame: frame %.2f, drawing %.2f, cell step %.2f, "
-           "level animation %.2f\n",
-           full / empty, drawing / empty, cells / empty, level / empty);
-    printf("  non-drawing part %.3f ms = %.3f of the 1.5 ms budget\n", cells + level,
-           (cells + level) / 1.5);
+    int w = screen_surface->w, h = screen_surface->h;
+    printf("frame at %dx%d, medians of %d: frame body %.3f ms (%.1f steps/s possible), "
+           "floor %.3f ms\n",
+           w, h, MEASURED_FRAMES, frame, 1000.0 / frame, floor);
+    printf("  quads drawn %.0f, of which can show %.0f; cell step %.3f ms, level animation "
+           "%.3f ms\n",
+           median(quads), median(shown), cells, level);
+    printf("  with the background sent to GL on every frame: %.3f ms, %.2f times the frame\n",
+           resent, resent / frame);
+    printf("frame / floor at %dx%d: %.2f\n", w, h, frame / floor);
     eng_shutdown();
     return 0;
 }

@@ -1,7 +1,10 @@
 #!/bin/sh
-# Runs the game's benchmarks from a build folder under Xvfb: start-up once,
-# and the frame at 640x480 and 1024x768, as the engine starts a window
-# (sdl12-compat's OpenGL scaling off) and with that scaling forced on.
+# Runs the game's benchmarks from a build folder under Xvfb: start-up against
+# its floors, the play frame against its floor at 640x480 and 1024x768, and
+# peak memory against what the tables hold. Among its lines it prints
+#   start-up / floors: R
+#   frame / floor at WxH: R      (one line per window size)
+#   peak RSS / tables: R
 set -e
 BUILD=$(cd "${1:-build}" && pwd)
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
@@ -9,5 +12,5 @@ run() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@" </dev/null; }
 run "$BUILD/bench/game/game_startup_bench" "$BUILD"
 for resolution in 1 3; do
     run "$BUILD/bench/game/game_frame_bench" "$BUILD" $resolution
-    SDL12COMPAT_OPENGL_SCALING=1 run "$BUILD/bench/game/game_frame_bench" "$BUILD" $resolution
 done
+run "$BUILD/bench/game/game_memory_bench" "$BUILD"
