@@ -253,8 +253,9 @@ int main(int argc, char **argv) {
         full_frame();
 
     // Each frame is drawn, then its floor replayed at once, while every
-    // texture it used still has its GL copy.
-    std::vector<double> frames, floors, quads, shown;
+    // texture it used still has its GL copy; then a frame as it was before it
+    // kept the background's GL copy, sending it again.
+    std::vector<double> frames, floors, resents, quads, shown;
     for (int k = 0; k < WARM_UP_FRAMES / 4 + MEASURED_FRAMES; k++) {
         gl.frame = Frame();
         gl.recording = 1;
@@ -264,20 +265,18 @@ int main(int argc, char **argv) {
         gl.recording = 0;
         floor_frame(gl.frame);
         double floored = bench_now_ms();
+        tex_release_gl(background_texture);
+        full_frame();
+        double resent = bench_now_ms();
         if (k < WARM_UP_FRAMES / 4) continue; // the floor's own first draws
         frames.push_back(drawn - start);
         floors.push_back(floored - drawn);
+        resents.push_back(resent - floored);
         quads.push_back((double)gl.frame.quads.size());
         shown.push_back(
             (double)std::count_if(gl.frame.quads.begin(), gl.frame.quads.end(), quad_can_show));
     }
-    double frame = median(frames), floor = median(floors);
-    // As the frame was before it kept the background's GL copy: sent again
-    // on every frame.
-    double resent = median_ms([]() {
-        tex_release_gl(background_texture);
-        full_frame();
-    });
+    double frame = median(frames), floor = median(floors), resent = median(resents);
     double cells = median_ms(cell_step);
     double level = median_ms(level_animation);
     int w = screen_surface->w, h = screen_surface->h;
