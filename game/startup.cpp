@@ -2,6 +2,7 @@
 
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
+#include "engine/core/quit_request.h"
 #include "engine/core/work_ahead.h"
 #include "engine/mesh/mesh_geometry.h"
 #include "engine/mesh/mesh_layers.h"
@@ -211,6 +212,7 @@ int startup_begin(int argc, char **argv) {
     safe_mode = command_line_safe(argc, argv);
     if (!startup_find_data()) return 0;
     if (safe_mode) notice_show(NOTICE_CAPTION, SAFE_MODE_NOTICE);
+    if (eng_quit_requested()) return 0; // asked to quit while the notice was up
 
     cell_clear_table();
     mesh_clear_table();
@@ -239,12 +241,16 @@ int game_main(int argc, char **argv) {
     // A write past the file-size limit then fails (and is told) instead of
     // ending the game.
     signal(SIGXFSZ, SIG_IGN);
+    // First of all, so a quit request is honoured from the first moment.
+    eng_catch_quit_requests();
     if (command_line_answer(argc, argv, stdout)) return 0;
-    if (!startup_begin(argc, argv)) return 1;
+    if (!startup_begin(argc, argv)) return eng_quit_requested() ? 0 : 1;
+    // A quit request during loading stops it early: the loaders refuse
+    // further files, and play is not entered.
     startup_load_world();
     play_reset();
     eng_set_frame_callback(play_frame);
-    eng_run();
+    if (!eng_quit_requested()) eng_run();
     eng_shutdown();
     return 0;
 }

@@ -15,8 +15,9 @@ void startup_load_ahead(void);
 void startup_load_world(void);
 // Everything before loading: safe mode, the data folder, the safe-mode
 // notice, the settings, the window, sound and captions. 1 when the window is
-// open; 0 after telling what failed.
+// open; 0 after telling what failed, or when a quit was requested meanwhile.
 int startup_begin(int argc, char **argv);
-// The whole program: 0 after a normal end of play or after answering --help
-// or --version, 1 when the data or the window could not be found or opened.
+// The whole program: 0 after a normal end of play, after answering --help or
+// --version, or after a quit request (a quit signal at any moment); 1 when the
+// data or the window could not be found or opened.
 int game_main(int argc, char **argv);

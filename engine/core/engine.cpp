@@ -4,6 +4,7 @@
 #include "engine/core/cursors.h"
 #include "engine/core/diagnostics.h"
 #include "engine/core/input.h"
+#include "engine/core/quit_request.h"
 #include "engine/core/screen.h"
 #include "engine/textures/texture_table_internal.h"
 
@@ -165,7 +166,7 @@ void eng_run(void) {
         SDL_Event event;
         while (SDL_PollEvent(&event))
             input_handle_event(&event);
-        if (stop) return;
+        if (stop || eng_quit_requested()) return;
     }
 }
 

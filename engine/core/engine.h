@@ -27,7 +27,8 @@ int eng_init(int width, int height, int flags);
 int eng_open_audio(void);
 // Install (or clear with null) the frame callback; returns the callback passed.
 EngCallback eng_set_frame_callback(EngCallback callback);
-// The frame loop; returns once the frame callback has asked to stop.
+// The frame loop; returns once the frame callback has asked to stop or a
+// quit signal has arrived.
 void eng_run(void);
 // Shows the frame drawn so far (the loading screen presents its frames so).
 void eng_swap_buffers(void);

@@ -1,5 +1,7 @@
 #include "engine/core/loading.h"
 
+#include "engine/core/quit_request.h"
+
 EngCallback loading_callback;
 void (*progress_function)(void);
 
@@ -9,7 +11,8 @@ EngCallback eng_set_loading_callback(EngCallback callback) {
 }
 
 void eng_loading_tick(void) {
-    if (loading_callback) loading_callback(0, 0);
+    // Once the game is quitting, loading only winds down: nothing is drawn.
+    if (loading_callback && !eng_quit_requested()) loading_callback(0, 0);
 }
 
 void eng_progress_hook(void) {

@@ -11,7 +11,8 @@ extern void (*progress_function)(void); // called by eng_progress_hook; null for
 
 // Install (or clear with null) the loading callback; returns the callback passed.
 EngCallback eng_set_loading_callback(EngCallback callback);
-// Redraw the loading screen, if a loading callback is installed.
+// Redraw the loading screen, if a loading callback is installed and no quit
+// has been requested.
 void eng_loading_tick(void);
 // Called once per composed image row; runs progress_function if set.
 void eng_progress_hook(void);

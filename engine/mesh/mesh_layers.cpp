@@ -1,6 +1,7 @@
 #include "engine/mesh/mesh_layers.h"
 
 #include "engine/core/loading.h"
+#include "engine/core/quit_request.h"
 #include "engine/core/work_ahead.h"
 #include "engine/mesh/mesh_geometry.h"
 #include "engine/mesh/mesh_table_internal.h"
@@ -287,6 +288,7 @@ static int layer_from_ahead(LayerAhead *a, int handle, int layer, Uint32 fallbac
 int mesh_load_layer(int handle, int layer, const char *colour_file, const char *alpha_file,
                     int tile_w, int tile_h, int x0, int y0, Uint32 fallback) {
     if (tile_w < 1 || tile_h < 1 || !names_live_mesh_or_new(handle)) return 0;
+    if (eng_quit_requested()) return 0; // a layer cut ahead is left to work_finish
     LayerAhead *ahead = layer_ahead_find(handle, colour_file, alpha_file, tile_w, tile_h, x0, y0);
     int from_ahead = ahead ? layer_from_ahead(ahead, handle, layer, fallback) : -1;
     if (from_ahead >= 0) return from_ahead;
@@ -316,7 +318,8 @@ int mesh_load_layer(int handle, int layer, const char *colour_file, const char *
     SDL_SetAlpha(colour, SDL_SRCALPHA, 255);
 
     if (layer >= 0 && layer < m->layers) {
-        for (int i = 0; i < m->cols; i++) {
+        // A quit request stops the cutting part way, and fails the layer.
+        for (int i = 0; i < m->cols && !eng_quit_requested(); i++) {
             for (int j = 0; j < m->rows; j++) {
                 SDL_Rect source;
                 Uint32 word = fallback;
@@ -330,7 +333,7 @@ int mesh_load_layer(int handle, int layer, const char *colour_file, const char *
     }
     SDL_FreeSurface(colour);
     SDL_FreeSurface(alpha);
-    return handle;
+    return eng_quit_requested() ? 0 : handle;
 }
 
 // Wall strength of every palette index: the smallest of the colour bytes and

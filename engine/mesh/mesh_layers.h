@@ -7,7 +7,8 @@
 extern int layer_texture_flags; // TEX_NEAREST until the game changes it
 
 // Cuts a colour image (with an optional alpha image) into one texture per tile
-// of a layer. A handle below 1 makes a new mesh. The handle, or 0.
+// of a layer. A handle below 1 makes a new mesh. The handle, or 0 (also when
+// a quit request stopped the cutting).
 int mesh_load_layer(int handle, int layer, const char *colour_file, const char *alpha_file,
                     int tile_w, int tile_h, int x0, int y0, Uint32 fallback);
 // Cuts a layer ahead on a worker thread (work_ahead) for a later

@@ -3,6 +3,7 @@
 #include "engine/textures/surface.h"
 
 #include "engine/core/loading.h"
+#include "engine/core/quit_request.h"
 #include "engine/core/work_ahead.h"
 
 #include <SDL_image.h>
@@ -233,9 +234,18 @@ int surface_clear(SDL_Surface *surface) {
     return 0;
 }
 
+// Once the game is quitting nothing more is decoded or handed over, so
+// loading, and the work ahead of it, stops early. 1 when quitting.
+static int refused_for_quit(void) {
+    if (!eng_quit_requested()) return 0;
+    SDL_SetError("the game is quitting");
+    return 1;
+}
+
 // The type comes from the content, not the name. Each call has its own file
 // reader and decoder state, which is what makes it safe on a worker.
 SDL_Surface *surface_decode(const char *path) {
+    if (refused_for_quit()) return nullptr;
     SDL_RWops *file = path ? SDL_RWFromFile(path, "rb") : nullptr;
     return file ? IMG_Load_RW(file, 1) : nullptr; // the decoder closes the file
 }
@@ -272,7 +282,7 @@ int surface_load_ahead(const char *path) {
 }
 
 SDL_Surface *surface_load(const char *path) {
-    if (!path) return nullptr;
+    if (!path || refused_for_quit()) return nullptr;
     // The path's earliest decoding ahead, if any: its result, or its failure.
     SurfaceAhead *ahead = nullptr;
     for (SurfaceAhead &entry : surface_ahead)

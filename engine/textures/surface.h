@@ -13,12 +13,13 @@ enum {
 };
 
 // Decodes an image file, its type taken from the content; null when it is
-// missing or cannot be decoded. When the path was queued with
-// surface_load_ahead, its earliest such decoding is handed over instead,
-// waiting for it if need be; a failure there is this call's failure.
+// missing or cannot be decoded, and once a quit has been requested. When the
+// path was queued with surface_load_ahead, its earliest such decoding is
+// handed over instead, waiting for it if need be; a failure there is this
+// call's failure.
 SDL_Surface *surface_load(const char *path);
 // Decodes an image file now, on any thread, whatever was queued ahead; null
-// when it is missing or cannot be decoded.
+// when it is missing or cannot be decoded, and once a quit has been requested.
 SDL_Surface *surface_decode(const char *path);
 // Decodes an image file ahead on a worker thread (work_ahead) for a later
 // surface_load of the same path. 1 when queued, 0 when the later call is

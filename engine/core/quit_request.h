@@ -1,0 +1,19 @@
+// Requests from outside the game to end it: the signals a session or a
+// terminal sends (SIGTERM, SIGINT, SIGHUP), and the display going away.
+#pragma once
+
+enum {
+    ENG_QUIT_GRACE_S = 5,      // a quit request not honoured by then ends the process at once
+    ENG_EXIT_DISPLAY_LOST = 1, // exit status when the X display connection breaks
+    ENG_EXIT_QUIT_STUCK = 1,   // exit status when the grace time runs out
+};
+
+// Makes SIGTERM, SIGINT and SIGHUP quit requests: the handler only records
+// the request, and the loaders, the frame loop and the notice box honour it,
+// so the game ends cleanly. A process still running ENG_QUIT_GRACE_S seconds
+// after the first request ends at once with a message. A lost connection to
+// the X display ends the process at once with a message, without calling
+// back into the windowing system. Calling it again changes nothing.
+void eng_catch_quit_requests(void);
+// 1 once a quit signal has arrived, else 0. Safe from any thread.
+int eng_quit_requested(void);
