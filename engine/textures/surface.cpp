@@ -5,9 +5,11 @@
 #include "engine/core/loading.h"
 #include "engine/core/quit_request.h"
 #include "engine/core/work_ahead.h"
+#include "engine/textures/image_header.h"
 
 #include <SDL_image.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -19,6 +21,7 @@ typedef struct SurfaceAhead {
     char *path;         // the loader's path, copied
     int ticket;         // its job (work_ahead); 0 for a free entry
     SDL_Surface *image; // written by the worker; null when the file failed
+    char error[160];    // then why: SDL's error belongs to the thread that set it
 } SurfaceAhead;
 
 // Written by the main thread only, except each entry's image, which its
@@ -242,17 +245,36 @@ static int refused_for_quit(void) {
     return 1;
 }
 
+// Whether a file is decoded: not once the game is quitting, so loading
+// stops early, nor when its header declares a picture too large for the
+// game. 0 with SDL's error saying why when it is not.
+static int surface_may_decode(SDL_RWops *file) {
+    long width = 0, height = 0;
+    if (refused_for_quit()) return 0;
+    if (image_header_size(file, &width, &height) && image_header_too_large(width, height)) {
+        SDL_SetError("the picture declares %ldx%ld pixels, more than the game can use", width,
+                     height);
+        return 0;
+    }
+    return 1;
+}
+
 // The type comes from the content, not the name. Each call has its own file
 // reader and decoder state, which is what makes it safe on a worker.
 SDL_Surface *surface_decode(const char *path) {
-    if (refused_for_quit()) return nullptr;
     SDL_RWops *file = path ? SDL_RWFromFile(path, "rb") : nullptr;
-    return file ? IMG_Load_RW(file, 1) : nullptr; // the decoder closes the file
+    if (!file) return nullptr;
+    if (!surface_may_decode(file)) {
+        SDL_RWclose(file);
+        return nullptr;
+    }
+    return IMG_Load_RW(file, 1); // the decoder closes the file
 }
 
 static void surface_ahead_run(void *job) {
     SurfaceAhead *ahead = (SurfaceAhead *)job;
     ahead->image = surface_decode(ahead->path);
+    if (!ahead->image) snprintf(ahead->error, sizeof ahead->error, "%s", SDL_GetError());
 }
 
 // Frees an entry's image and path and marks it free.
@@ -291,6 +313,7 @@ SDL_Surface *surface_load(const char *path) {
             ahead = &entry;
     if (ahead && work_wait(ahead->ticket)) {
         SDL_Surface *image = ahead->image;
+        if (!image) SDL_SetError("%s", ahead->error);
         ahead->image = nullptr;
         surface_ahead_drop(ahead);
         return image;

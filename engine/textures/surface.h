@@ -13,10 +13,11 @@ enum {
 };
 
 // Decodes an image file, its type taken from the content; null when it is
-// missing or cannot be decoded, and once a quit has been requested. When the
-// path was queued with surface_load_ahead, its earliest such decoding is
-// handed over instead, waiting for it if need be; a failure there is this
-// call's failure.
+// missing or cannot be decoded, when its header declares more pixels than
+// the loaders decode (image_header.h), and once a quit has been requested;
+// SDL's error then says why. When the path was queued with
+// surface_load_ahead, its earliest such decoding is handed over instead,
+// waiting for it if need be; a failure there, and its reason, is this call's.
 SDL_Surface *surface_load(const char *path);
 // Decodes an image file now, on any thread, whatever was queued ahead; null
 // when it is missing or cannot be decoded, and once a quit has been requested.

@@ -80,3 +80,24 @@ int write_png(const char *path, int width, int height, int kind, const uint8_t *
     png_destroy_write_struct(&png, &info);
     return fclose(file) == 0;
 }
+
+size_t jpeg_frame_at(const uint8_t *jpeg, size_t size) {
+    for (size_t k = 2; k + 1 < size; k++) {
+        uint8_t code = jpeg[k + 1];
+        if (jpeg[k] == 0xFF && (code & 0xF0) == 0xC0 && code != 0xC4 && code != 0xC8 &&
+            code != 0xCC)
+            return k + 1;
+    }
+    return 0;
+}
+
+int jpeg_declare_size(uint8_t *jpeg, size_t size, int width, int height) {
+    size_t at = jpeg_frame_at(jpeg, size);
+    // Marker code, length (2), precision (1), height (2), width (2).
+    if (!at || at + 8 > size) return 0;
+    jpeg[at + 4] = (uint8_t)(height >> 8);
+    jpeg[at + 5] = (uint8_t)height;
+    jpeg[at + 6] = (uint8_t)(width >> 8);
+    jpeg[at + 7] = (uint8_t)width;
+    return 1;
+}

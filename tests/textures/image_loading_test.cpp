@@ -667,6 +667,41 @@ TEST(ImageLoad, DecodedAheadImagesGoToTheirLoadsInOrder) {
         SDL_FreeSurface(image);
 }
 
+// A few hundred bytes declaring gigabytes of pixels are refused from their
+// header, before the decoder allocates or fills anything, and say why, also
+// when the refusal happened on a worker decoding ahead.
+TEST(ImageLoad, PicturesDeclaringMoreThanTheGameUsesAreRefusedUndecoded) {
+    std::vector<uint8_t> jpeg = read_file(gradient_jpeg("small.jpg", 16, 16));
+    std::vector<uint8_t> rgb = gradient_rgb(16, 16);
+    std::string png_path = temp_file("small.png");
+    ASSERT_TRUE(write_png(png_path.c_str(), 16, 16, PNG_FILE_RGB, rgb.data(), nullptr));
+    std::vector<uint8_t> png = read_file(png_path);
+    ASSERT_TRUE(jpeg_declare_size(jpeg.data(), jpeg.size(), 16000, 65500));
+    const struct {
+        const char *name;
+        std::vector<uint8_t> bytes;
+        const char *reason;
+    } cases[] = {
+        {"jpeg", jpeg, "16000x65500"},
+        {"png", png_resized(png, 40000, 40000), "40000x40000"},
+    };
+    for (const auto &c : cases) {
+        std::string path = temp_file("declared.bin");
+        write_file(path, c.bytes);
+        SDL_ClearError();
+        int used = slots_in_use();
+        EXPECT_EQ(surface_load(path.c_str()), nullptr) << c.name;
+        EXPECT_NE(strstr(SDL_GetError(), c.reason), nullptr) << c.name << ": " << SDL_GetError();
+        EXPECT_EQ(tex_load(-1, path.c_str(), nullptr, 0, 0, 0), 0) << c.name;
+        EXPECT_EQ(slots_in_use(), used) << c.name;
+        ASSERT_EQ(surface_load_ahead(path.c_str()), 1) << c.name;
+        SDL_ClearError();
+        EXPECT_EQ(surface_load(path.c_str()), nullptr) << c.name;
+        EXPECT_NE(strstr(SDL_GetError(), c.reason), nullptr) << c.name << ": " << SDL_GetError();
+        work_finish();
+    }
+}
+
 // ---- through OpenGL
 
 TEST(ImageLoadGl, ConvertedPixelsSurviveTheRoundTripThroughGl) {

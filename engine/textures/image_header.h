@@ -1,0 +1,20 @@
+// The size a picture file declares in its header, read before anything is
+// decoded, so a picture too large for the game is refused at once.
+#pragma once
+
+#include <SDL.h>
+
+enum {
+    // The largest picture the loaders decode: four times the level's 2048 x
+    // 4096 pictures, with either side at most four textures long.
+    IMAGE_MAX_PIXELS = 8192 * 4096,
+    IMAGE_MAX_SIDE = 16384,
+};
+
+// Reads the width and height a JPEG file (its frame header) or a PNG file
+// (its IHDR chunk) declares, from the reader's position, and puts the reader
+// back there. 1 with the size set; 0 for other content, or a JPEG whose
+// frame header does not come before its pixel data.
+int image_header_size(SDL_RWops *file, long *width, long *height);
+// 1 when the declared size is more than the loaders decode; else 0.
+int image_header_too_large(long width, long height);
