@@ -11,7 +11,10 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_RUNS  ?= 100000
 FUZZ_TIME  ?= 0
 JOBS       ?= $(shell nproc)
-XVFB       := xvfb-run -a -s "-screen 0 1280x1024x24"
+# The test server never resets: a server resets when its last client leaves
+# and drops a connection made meanwhile, so one test's start would race with
+# the last one's end.
+XVFB       := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 space      := $(subst ,, )
 PREFIX     ?= /usr/local
 DESTDIR    ?=

@@ -7,7 +7,7 @@ set -e
 PACKAGES="cmake make g++ pkg-config googletest libgtest-dev libbenchmark-dev
 libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev
 libglu1-mesa-dev libgl1-mesa-dri xvfb xauth xdotool x11-apps imagemagick
-fonts-dejavu-core libpng-dev libjpeg-dev libvorbis-dev libogg-dev sox
+fonts-dejavu-core libpng-dev libjpeg-dev libvorbis-dev libogg-dev sox libx11-dev libxcb1-dev gdb
 clang libclang-rt-14-dev
 dpkg-dev debhelper lintian desktop-file-utils appstream man-db groff-base"
 

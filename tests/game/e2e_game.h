@@ -19,9 +19,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
 
-const int START_TIMEOUT_MS = 60000;  // window up and first play frame
-const int WINDOW_TIMEOUT_MS = 30000; // a start that shows no window by then is tried once more
+const int START_TIMEOUT_MS = 60000; // window up, and first play frame
 const int EXIT_TIMEOUT_MS = 10000;
 
 inline std::string build_dir(void) {
@@ -70,11 +70,10 @@ struct Game {
     pid_t pid = -1;
     std::string window;
     int status = -1;
-    std::vector<std::string> last_args; // how the game was started, for a second try
-    const char *last_audio = "dummy";
     std::string program = build_dir() + "/mok";
     // The game's environment besides the audio driver: "NAME=value" sets, "NAME" unsets.
     std::vector<std::string> env = {"MOK_DATA_DIR"};
+    std::string display; // the X display the game and the tools use; empty: the test's own
 
     explicit Game(const char *assets) {
         char name[] = "/tmp/mok_e2e_XXXXXX";
@@ -106,8 +105,6 @@ struct Game {
     }
 
     void start(std::vector<std::string> args, const char *audio = "dummy") {
-        last_args = args;
-        last_audio = audio;
         status = -1;
         pid = fork();
         if (pid == 0) {
@@ -124,6 +121,11 @@ struct Game {
                 else
                     setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
             }
+            if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+            // Quit signals as a session sends them, whatever the test runner
+            // was started ignoring.
+            for (int number : {SIGTERM, SIGINT, SIGHUP})
+                signal(number, SIG_DFL);
             // In the sanitized build the whole game still runs with its memory
             // checked, but its exit status must not carry the GL driver's own
             // small leaks, which the driver unloads before they can be named;
@@ -138,37 +140,35 @@ struct Game {
         }
     }
 
-    // The game's window, once it carries the game's caption. On a shared,
-    // loaded machine a start has been seen to show no window at all (rarely,
-    // not reproduced): the stalled game's threads are printed for whoever
-    // looks into it, and the start is tried once more.
+    // A command of the X tools, run on the game's display.
+    std::string on_display(const std::string &command) const {
+        return display.empty() ? command : "DISPLAY='" + display + "' " + command;
+    }
+
+    // The game's window, once it carries the game's caption. A start that
+    // shows none in time prints the stalled game's threads for whoever looks
+    // into it.
     bool find_window(void) {
-        for (int attempt = 0; attempt < 2; attempt++) {
-            for (int waited = 0; waited < WINDOW_TIMEOUT_MS; waited += 100) {
-                std::string ids = shell("xdotool search --name '^Mok  ' 2>/dev/null");
-                if (!ids.empty()) {
-                    window = ids.substr(0, ids.find('\n'));
-                    return true;
-                }
-                if (exited(0)) return false;
-                usleep(100000);
+        for (int waited = 0; waited < START_TIMEOUT_MS; waited += 100) {
+            std::string ids = shell(on_display("xdotool search --name '^Mok  ' 2>/dev/null"));
+            if (!ids.empty()) {
+                window = ids.substr(0, ids.find('\n'));
+                return true;
             }
-            fprintf(stderr, "no game window after %d ms; the game's threads:\n%s\n",
-                    WINDOW_TIMEOUT_MS,
-                    shell("gdb -p " + std::to_string(pid) +
-                          " -batch -ex 'thread apply all bt' 2>/dev/null | grep -E '^(#|Thread)'")
-                        .c_str());
-            kill(pid, SIGKILL);
-            exited(EXIT_TIMEOUT_MS);
-            if (attempt == 0) start(last_args, last_audio);
+            if (exited(0)) return false;
+            usleep(100000);
         }
+        fprintf(stderr, "no game window after %d ms; the game's threads:\n%s\n", START_TIMEOUT_MS,
+                shell("gdb -p " + std::to_string(pid) +
+                      " -batch -ex 'thread apply all bt' 2>/dev/null | grep -E '^(#|Thread)'")
+                    .c_str());
         return false;
     }
 
     Shot shot(void) {
         Shot s;
         std::string file = dir + "/shot.png";
-        shell("import -window " + window + " '" + file + "' 2>/dev/null");
+        shell(on_display("import -window " + window + " '" + file + "' 2>/dev/null"));
         SDL_Surface *image = IMG_Load(file.c_str());
         if (!image) return s;
         SDL_Surface *rgb = SDL_CreateRGBSurface(SDL_SWSURFACE, image->w, image->h, 24, 0x0000FF,
@@ -215,15 +215,16 @@ struct Game {
     }
 
     void keys(const std::string &sequence) {
-        shell("xdotool windowfocus " + window + " 2>/dev/null; xdotool key --delay 120 " +
-              sequence);
+        shell(on_display("xdotool windowfocus " + window + " 2>/dev/null; ") +
+              on_display("xdotool key --delay 120 " + sequence));
         usleep(400000); // a few frames for the keys to act
     }
 
     void hold(const char *key, int ms) {
-        shell("xdotool windowfocus " + window + " 2>/dev/null; xdotool keydown " + key);
+        shell(on_display("xdotool windowfocus " + window + " 2>/dev/null; ") +
+              on_display(std::string("xdotool keydown ") + key));
         usleep(ms * 1000);
-        shell(std::string("xdotool keyup ") + key);
+        shell(on_display(std::string("xdotool keyup ") + key));
     }
 
     bool exited(int timeout_ms) {
@@ -285,10 +286,31 @@ inline bool red_note(const Uint8 *p) {
     return p[0] > 180 && p[1] < 90 && p[2] < 90;
 }
 
+// An X server resets when its last client leaves, and drops a connection made
+// while it resets. Between the short-lived xdotool runs a starting game may be
+// the server's only client, and its first connection would race with those
+// resets; one connection the test program holds to its end keeps the server
+// from resetting. Making it races with the last program's leaving in the
+// same way, so it is tried until it holds. 1 once held.
+inline bool hold_test_display(void) {
+    static xcb_connection_t *held = nullptr;
+    for (int attempt = 0; !held && attempt < 100; attempt++) {
+        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+        if (!xcb_connection_has_error(c)) {
+            held = c;
+            break;
+        }
+        xcb_disconnect(c);
+        usleep(100000);
+    }
+    return held != nullptr;
+}
+
 class GameEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under an X server (xvfb-run)";
+        ASSERT_TRUE(hold_test_display()) << "the test's X server cannot be reached";
         struct stat info;
         ASSERT_EQ(stat((build_dir() + "/mok").c_str(), &info), 0) << "build the mok program";
         ASSERT_EQ(stat((build_dir() + "/mok_datos/logo.jpg").c_str(), &info), 0)
