@@ -22,9 +22,9 @@ static const float GREY_LIMIT = 0.27f;      // below: the player counts as grey
 static const float CONTRAST_LIMIT = 0.6f;   // above: the other colour is clearly different
 static const double FUSION_GAIN = 0.00003;  // matter moved per fusing contact
 static const double FRAGMENT_LOSS = 0.0002; // matter lost per fragmenting contact
-static const float MIN_SIZE = 0.001f;       // floor of a fused cell; the player's respawn limit
-static const double TINT = 0.007;           // share of the touched colour the player takes
-static const float FUSION1_CHANCE = 0.03f;  // random sounds while contact lasts
+static const float MIN_SIZE = CELL_RESPAWN_SIZE; // floor of a fused cell; respawn limit
+static const double TINT = 0.007;                // share of the touched colour the player takes
+static const float FUSION1_CHANCE = 0.03f;       // random sounds while contact lasts
 static const float FUSION2_CHANCE = 0.01f;
 static const float FUSION3_CHANCE = 0.04f;
 static const float FRAGMENT_CHANCE = 0.05f;
@@ -95,20 +95,38 @@ static inline double squared(double d) {
     return d * d;
 }
 
+// The player's distance from grey, computed and then stored in single
+// precision, as the rule's threshold is.
+static float cell_saturation(const CellRecord *cell) {
+    return (float)(squared(cell->red - cell->green) + squared(cell->green - cell->blue) +
+                   squared(cell->blue - cell->red));
+}
+
+int cell_greyish(const CellRecord *cell) {
+    return cell && cell_saturation(cell) < GREY_LIMIT;
+}
+
+CellExchange cell_exchange_rule(const CellRecord *player, const CellRecord *other) {
+    if (!player || !other || cell_greyish(player)) return CELL_FUSE_GREY;
+    float dist = (float)(squared(player->red - other->red) + squared(player->green - other->green) +
+                         squared(player->blue - other->blue));
+    return dist > CONTRAST_LIMIT ? CELL_FRAGMENT : CELL_FUSE_SIMILAR;
+}
+
 // The player touching another cell: matter moves one way or the other, and
 // the player takes on a little of the other's colour.
 static void exchange(CellRecord *player, CellRecord *other) {
-    float sat =
-        (float)(squared(player->red - player->green) + squared(player->green - player->blue) +
-                squared(player->blue - player->red));
-    float dist = (float)(squared(player->red - other->red) + squared(player->green - other->green) +
-                         squared(player->blue - other->blue));
-    if (sat < GREY_LIMIT)
+    switch (cell_exchange_rule(player, other)) {
+    case CELL_FUSE_GREY:
         fuse(player, other, &cue_fusion1);
-    else if (dist > CONTRAST_LIMIT)
+        break;
+    case CELL_FRAGMENT:
         fragment(player, other);
-    else
+        break;
+    case CELL_FUSE_SIMILAR:
         fuse(player, other, &cue_fusion2);
+        break;
+    }
     player->red = (float)(other->red * TINT + player->red * (1.0 - TINT));
     player->green = (float)(other->green * TINT + player->green * (1.0 - TINT));
     player->blue = (float)(other->blue * TINT + player->blue * (1.0 - TINT));
@@ -134,6 +152,11 @@ static void shove(CellRecord *p, CellRecord *q, float cx, float cy, float pw, fl
     }
     mesh_translate(p->mesh, move_x, move_y);
     mesh_translate(q->mesh, -move_x, -move_y);
+}
+
+// The sprite is white: the offset turns it into the cell's colour.
+static void cell_set_colour(const CellRecord *cell) {
+    mesh_set_colour_offset(cell->mesh, cell->red - 1, cell->green - 1, cell->blue - 1, 0);
 }
 
 void cell_step_all(int player, int up, int down, int left, int right, int collision_mesh,
@@ -185,9 +208,17 @@ void cell_step_all(int player, int up, int down, int left, int right, int collis
         else
             mesh_deform(p->mesh, collision_mesh, 0, 0, 0, 0, &p->vel_x, &p->vel_y, p->drift_x,
                         p->drift_y, STIFFNESS, p->size);
-        // The sprite is white: the offset turns it into the cell's colour.
-        mesh_set_colour_offset(p->mesh, p->red - 1, p->green - 1, p->blue - 1, 0);
+        cell_set_colour(p);
         if (draw) mesh_draw_deformed(p->mesh, 0);
+    }
+}
+
+void cell_draw_all(void) {
+    for (int h = 1; h < CELL_CAPACITY; h++) {
+        CellRecord *cell = cell_record(h);
+        if (!cell) continue;
+        cell_set_colour(cell);
+        mesh_draw_deformed(cell->mesh, 0);
     }
 }
 

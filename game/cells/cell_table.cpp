@@ -13,7 +13,6 @@ enum {
 };
 static_assert(CELL_CAPACITY - 1 == 255, "cell handles are 1..255");
 
-static const float CELL_DEPTH = -0.9f;   // cells swim just in front of the level
 static const float CELL_BIRTH = 0.001f;  // side of the dot a new cell is squeezed to
 static const double CELL_DRIFT = 0.0005; // full span of a random drift per axis
 

@@ -6,6 +6,9 @@ enum {
     CELL_CAPACITY = 256, // slot 0 is never handed out: 255 usable handles
 };
 
+// Cells swim just in front of the level, at this depth.
+inline constexpr float CELL_DEPTH = -0.9f;
+
 typedef struct CellRecord {
     int mesh; // the cell's sprite; 0 or less marks the slot free
     float red, green, blue;
