@@ -115,6 +115,7 @@ int eng_init(int width, int height, int flags) {
     // Lives until the process ends: SDL keeps using the current cursor.
     SDL_Cursor *cursor = eng_make_cursor(blank_cursor);
     if (cursor) SDL_SetCursor(cursor);
+    input_open_joysticks(); // none attached is no failure
     eng_initialised = 1;
 
     glDisable(GL_TEXTURE_2D);

@@ -53,6 +53,43 @@ static void input_release(int index) {
     input_down[index] = 0;
 }
 
+// A condition that holds or not, such as a stick pushed one way: its entry is
+// pressed when it starts and counts one release when it ends.
+static void input_set_held(int index, int held) {
+    if (held)
+        input_press(index);
+    else if (input_down[index])
+        input_release(index);
+}
+
+static void input_stick_axis(int axis, int value) {
+    if (axis == 0) {
+        input_set_held(INPUT_STICK_LEFT, value < -INPUT_STICK_DEAD_ZONE);
+        input_set_held(INPUT_STICK_RIGHT, value > INPUT_STICK_DEAD_ZONE);
+    } else if (axis == 1) {
+        // SDL counts the vertical axis downwards.
+        input_set_held(INPUT_STICK_UP, value < -INPUT_STICK_DEAD_ZONE);
+        input_set_held(INPUT_STICK_DOWN, value > INPUT_STICK_DEAD_ZONE);
+    }
+}
+
+static void input_hat(int hat, int value) {
+    if (hat != 0) return;
+    input_set_held(INPUT_HAT_UP, (value & SDL_HAT_UP) != 0);
+    input_set_held(INPUT_HAT_DOWN, (value & SDL_HAT_DOWN) != 0);
+    input_set_held(INPUT_HAT_LEFT, (value & SDL_HAT_LEFT) != 0);
+    input_set_held(INPUT_HAT_RIGHT, (value & SDL_HAT_RIGHT) != 0);
+}
+
+static void input_joy_button(int button, int held) {
+    if (button < INPUT_JOY_BUTTONS) input_set_held(INPUT_JOY_BUTTON_FIRST + button, held);
+}
+
+static void input_active(const SDL_ActiveEvent *active) {
+    if (active->state & SDL_APPINPUTFOCUS) input_set_held(INPUT_NO_FOCUS, !active->gain);
+    if (active->state & SDL_APPACTIVE) input_set_held(INPUT_ICONIFIED, !active->gain);
+}
+
 int input_handle_event(const SDL_Event *event) {
     if (!event) return 0;
     switch (event->type) {
@@ -68,6 +105,19 @@ int input_handle_event(const SDL_Event *event) {
     case SDL_MOUSEBUTTONUP:
         input_release(input_button_index(event->button.button));
         break;
+    case SDL_JOYAXISMOTION:
+        input_stick_axis(event->jaxis.axis, event->jaxis.value);
+        break;
+    case SDL_JOYHATMOTION:
+        input_hat(event->jhat.hat, event->jhat.value);
+        break;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+        input_joy_button(event->jbutton.button, event->type == SDL_JOYBUTTONDOWN);
+        break;
+    case SDL_ACTIVEEVENT:
+        input_active(&event->active);
+        break;
     case SDL_QUIT:
         // The close request counts like a release and then stays held.
         input_released[INPUT_QUIT] += 1;
@@ -77,4 +127,14 @@ int input_handle_event(const SDL_Event *event) {
         break;
     }
     return 0;
+}
+
+int input_open_joysticks(void) {
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) return 0;
+    // SDL keeps each joystick open until it quits.
+    int opened = 0;
+    for (int k = 0; k < SDL_NumJoysticks(); k++)
+        opened += SDL_JoystickOpen(k) != nullptr;
+    SDL_JoystickEventState(SDL_ENABLE);
+    return opened;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -18,6 +19,29 @@ SDL_Event button_event(Uint8 type, int button) {
     SDL_Event event = {};
     event.type = type;
     event.button.button = (Uint8)button;
+    return event;
+}
+
+SDL_Event joy_axis(int axis, int value) {
+    SDL_Event event = {};
+    event.type = SDL_JOYAXISMOTION;
+    event.jaxis.axis = (Uint8)axis;
+    event.jaxis.value = (Sint16)value;
+    return event;
+}
+
+SDL_Event joy_hat(int hat, int value) {
+    SDL_Event event = {};
+    event.type = SDL_JOYHATMOTION;
+    event.jhat.hat = (Uint8)hat;
+    event.jhat.value = (Uint8)value;
+    return event;
+}
+
+SDL_Event joy_button(Uint8 type, int button) {
+    SDL_Event event = {};
+    event.type = type;
+    event.jbutton.button = (Uint8)button;
     return event;
 }
 
@@ -197,17 +221,106 @@ TEST_F(InputTest, QuitRequestCountsAndStaysDown) {
 }
 
 TEST_F(InputTest, OtherEventsChangeNothing) {
-    const Uint8 types[] = {SDL_MOUSEMOTION, SDL_ACTIVEEVENT, SDL_VIDEORESIZE,
-                           SDL_VIDEOEXPOSE, SDL_USEREVENT,   SDL_JOYBUTTONDOWN};
+    const Uint8 types[] = {SDL_MOUSEMOTION, SDL_ACTIVEEVENT, SDL_VIDEORESIZE, SDL_VIDEOEXPOSE,
+                           SDL_USEREVENT};
     for (Uint8 type : types) {
         SDL_Event event = plain_event(type);
         event.motion.x = 100; // a motion's position is read only at the next pass
         EXPECT_EQ(input_handle_event(&event), 0);
     }
+    // The pointer leaving the window, a stick's other axes, a second hat and
+    // a stick inside its dead zone are not inputs of the game.
+    SDL_Event mouse_focus = plain_event(SDL_ACTIVEEVENT);
+    mouse_focus.active.state = SDL_APPMOUSEFOCUS;
+    input_handle_event(&mouse_focus);
+    SDL_Event trigger = joy_axis(2, -32768), hat = joy_hat(1, SDL_HAT_UP),
+              resting = joy_axis(0, INPUT_STICK_DEAD_ZONE);
+    input_handle_event(&trigger);
+    input_handle_event(&hat);
+    input_handle_event(&resting);
     for (int i = 0; i < INPUT_COUNT; i++) {
         ASSERT_EQ(input_down[i], 0) << i;
         ASSERT_EQ(input_released[i], 0) << i;
         ASSERT_EQ(input_axis[i], 0.0f) << i;
+    }
+}
+
+// Focus and iconify: held while they last, one release when they end.
+TEST_F(InputTest, WindowFocusAndIconifyAreHeldWhileTheyLast) {
+    const struct {
+        int state, gain;
+        int no_focus, iconified;                   // held after the event
+        int no_focus_released, iconified_released; // releases counted so far
+    } steps[] = {
+        {SDL_APPINPUTFOCUS, 0, 1, 0, 0, 0},
+        {SDL_APPINPUTFOCUS, 0, 1, 0, 0, 0}, // told twice, still one loss
+        {SDL_APPACTIVE, 0, 1, 1, 0, 0},
+        {SDL_APPINPUTFOCUS | SDL_APPACTIVE, 1, 0, 0, 1, 1},
+        {SDL_APPINPUTFOCUS, 1, 0, 0, 1, 1}, // regained while held by no one
+    };
+    for (const auto &s : steps) {
+        SDL_Event event = plain_event(SDL_ACTIVEEVENT);
+        event.active.state = (Uint8)s.state;
+        event.active.gain = (Uint8)s.gain;
+        input_handle_event(&event);
+        EXPECT_EQ(input_down[INPUT_NO_FOCUS], s.no_focus);
+        EXPECT_EQ(input_down[INPUT_ICONIFIED], s.iconified);
+        EXPECT_EQ(input_released[INPUT_NO_FOCUS], s.no_focus_released);
+        EXPECT_EQ(input_released[INPUT_ICONIFIED], s.iconified_released);
+    }
+}
+
+// A joystick's stick and hat hold the four directions; its buttons have an
+// index each. Every step is one event; held lists what is down after it.
+TEST_F(InputTest, JoystickStickHatAndButtons) {
+    const int last_button = INPUT_JOY_BUTTON_FIRST + INPUT_JOY_BUTTONS - 1;
+    const struct {
+        const char *name;
+        SDL_Event event;
+        std::vector<int> held;
+        int released_index, released; // one entry's release count after it
+    } steps[] = {
+        {"stick left", joy_axis(0, -INPUT_STICK_DEAD_ZONE - 1), {INPUT_STICK_LEFT}, 0, 0},
+        {"stick right", joy_axis(0, 32767), {INPUT_STICK_RIGHT}, INPUT_STICK_LEFT, 1},
+        {"stick up", joy_axis(1, -20000), {INPUT_STICK_RIGHT, INPUT_STICK_UP}, 0, 0},
+        {"stick down",
+         joy_axis(1, 20000),
+         {INPUT_STICK_RIGHT, INPUT_STICK_DOWN},
+         INPUT_STICK_UP,
+         1},
+        {"x centred", joy_axis(0, 100), {INPUT_STICK_DOWN}, INPUT_STICK_RIGHT, 1},
+        {"y centred", joy_axis(1, -100), {}, INPUT_STICK_DOWN, 1},
+        {"hat up-right", joy_hat(0, SDL_HAT_RIGHTUP), {INPUT_HAT_UP, INPUT_HAT_RIGHT}, 0, 0},
+        {"hat down-left",
+         joy_hat(0, SDL_HAT_LEFTDOWN),
+         {INPUT_HAT_DOWN, INPUT_HAT_LEFT},
+         INPUT_HAT_UP,
+         1},
+        {"hat centred", joy_hat(0, SDL_HAT_CENTERED), {}, INPUT_HAT_LEFT, 1},
+        {"button 0 down", joy_button(SDL_JOYBUTTONDOWN, 0), {INPUT_JOY_BUTTON_FIRST}, 0, 0},
+        {"button 0 up", joy_button(SDL_JOYBUTTONUP, 0), {}, INPUT_JOY_BUTTON_FIRST, 1},
+        {"last button", joy_button(SDL_JOYBUTTONDOWN, INPUT_JOY_BUTTONS - 1), {last_button}, 0, 0},
+        {"past the last",
+         joy_button(SDL_JOYBUTTONDOWN, INPUT_JOY_BUTTONS),
+         {last_button},
+         last_button + 1,
+         0},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.name);
+        input_handle_event(&s.event);
+        for (int i = INPUT_EXTRA_FIRST; i <= INPUT_EXTRA_LAST; i++) {
+            int expected = std::find(s.held.begin(), s.held.end(), i) != s.held.end();
+            EXPECT_EQ(input_down[i], expected) << i;
+        }
+        if (s.released_index) {
+            EXPECT_EQ(input_released[s.released_index], s.released);
+        }
+    }
+    // Nothing below the extra inputs moved: no key or button acts for the joystick.
+    for (int i = 0; i < INPUT_EXTRA_FIRST; i++) {
+        ASSERT_EQ(input_down[i], 0) << i;
+        ASSERT_EQ(input_released[i], 0) << i;
     }
 }
 
