@@ -1,10 +1,12 @@
 #include "engine/core/diagnostics.h"
 
+#include "engine/core/quit_request.h"
 #include "engine/core/screen.h"
 
 #include <SDL.h>
 #include <GL/gl.h>
 #include <errno.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -104,6 +106,21 @@ void eng_report_gl(void) {
     log_text("         --------------------------------------------------\n\n");
 }
 
+// Waits for one byte of standard input, its end, or a quit request. The wait
+// looks up every ENG_PAUSE_POLL_MS: a quit signal taken by another thread
+// does not interrupt this one, and a read would go on past it (SA_RESTART).
+static void wait_for_enter(void) {
+    const int ENG_PAUSE_POLL_MS = 100;
+    while (!eng_quit_requested()) {
+        struct pollfd input = {0, POLLIN, 0};
+        int ready = poll(&input, 1, ENG_PAUSE_POLL_MS);
+        if (ready < 0 && errno != EINTR) return;
+        if (ready <= 0) continue;
+        unsigned char byte;
+        if (read(0, &byte, 1) >= 0 || errno != EINTR) return;
+    }
+}
+
 void eng_fatal_pause(const char *message) {
     log_text(message);
     log_text(" (PRESS ENTER)");
@@ -115,7 +132,5 @@ void eng_fatal_pause(const char *message) {
         fputs(" (PRESS ENTER)", stderr);
     }
     fflush(stderr);
-    unsigned char byte;
-    while (read(0, &byte, 1) < 0 && errno == EINTR) {
-    }
+    wait_for_enter();
 }

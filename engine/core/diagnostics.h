@@ -19,5 +19,5 @@ void log_int(int value);
 void eng_report_gl(void);
 // Logs the message and " (PRESS ENTER)", writes both to standard error too
 // (unless the sink already did), then waits for one byte of standard input
-// (or its end).
+// (or its end, or a quit request).
 void eng_fatal_pause(const char *message);

@@ -1,15 +1,18 @@
 #include "engine/core/diagnostics.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/quit_request.h"
 #include "engine/core/screen.h"
 #include "tests/support/test_window.h"
 
 #include <GL/gl.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -143,6 +146,31 @@ TEST_F(Diagnostics, FatalPauseShowsThePromptOnceWhenTheSinkWrites) {
     std::string err;
     with_stdin("", [&] { err = capture_fd(2, [] { eng_fatal_pause("boom"); }); });
     EXPECT_EQ(err, "boom (PRESS ENTER)");
+}
+
+// A player at a terminal who asks the game to quit instead of pressing Enter:
+// the pause ends soon after the signal, well before the quit's grace time
+// runs out (which would end the process with ENG_EXIT_QUIT_STUCK).
+TEST_F(Diagnostics, FatalPauseAtATerminalEndsOnAQuitRequest) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+            if (terminal < 0 || grantpt(terminal) || unlockpt(terminal)) _exit(2);
+            int input = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+            if (input < 0 || dup2(input, 0) < 0) _exit(2);
+            eng_catch_quit_requests();
+            pid_t self = getpid();
+            if (fork() == 0) { // the quit arrives while the pause waits
+                usleep(300000);
+                kill(self, SIGTERM);
+                _exit(0);
+            }
+            eng_fatal_pause("boom");
+            wait(nullptr);
+            _exit(eng_quit_requested() ? 7 : 3);
+        },
+        ::testing::ExitedWithCode(7), "boom");
 }
 
 TEST_F(Diagnostics, ReportListsTheWindowAndTheGlSetUp) {
