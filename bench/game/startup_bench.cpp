@@ -3,11 +3,15 @@
 // showing one empty frame, and the bare decoding, on one thread, of the image
 // reads start-up makes. Each figure is taken in a fresh process, as a start
 // is, and the three alternate for a few rounds of the same run; the medians
-// are compared.
+// are compared. Inside the start, the game's own calls are timed on their
+// way (the linker wraps them) to say where the rest goes, in elapsed and in
+// processor time: processor time is what the shared machine's load does not
+// stretch.
 // Usage: game_startup_bench BUILD_DIR (under an X server).
 #include "bench/game/bench_world.h"
 #include "engine/core/engine.h"
 #include "engine/textures/render_target.h"
+#include "engine/core/work_ahead.h"
 #include "game/game_state.h"
 #include "game/play_frame.h"
 #include "game/settings.h"
@@ -15,13 +19,35 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_mixer.h>
 #include <algorithm>
+#include <dirent.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <vector>
 
 enum {
     ROUNDS = 5,
     PHASES = 3, // start-up is reported in three phases
+};
+
+// Where a start's time goes, in milliseconds: elapsed, and processor time of
+// the main thread or of the whole process.
+enum {
+    PART_BEFORE_WINDOW, // settings read, decoding queued
+    PART_WINDOW,        // eng_init
+    PART_AUDIO,         // the sound device opened
+    PART_SOUND,         // music and sound chunks decoded
+    PART_LOADING_DRAW,  // loading screen frames drawn (inside the waits too)
+    PART_WAIT,          // the main thread waiting for a worker, frames excluded
+    PARTS,
+};
+static const char *const part_names[PARTS] = {
+    "settings and queuing", "window", "sound device", "sound decoding", "loading screen frames",
+    "waiting for workers",
 };
 
 static const char *const start_up_images[] = {
@@ -49,11 +75,147 @@ static const char *const start_up_images[] = {
 typedef struct Timing {
     double total;
     double phase[PHASES];
+    double part[PARTS];     // elapsed
+    double part_cpu[PARTS]; // main thread's processor time
+    double cpu;             // processor time of the whole process
+    double main_cpu;        // of the main thread
+    double gl_cpu;          // of the GL renderer's own threads
+    double other_cpu;       // of the other threads still running at the end (sound)
+    double faults;          // minor page faults (fresh memory touched), thousands
+    int loading_frames;     // loading screen frames drawn
 } Timing;
+
+static Timing timing; // filled by the wrapped calls of the measuring child
+
+static double faults_k(void) {
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt / 1e3;
+}
+
+static double cpu_ms(clockid_t clock) {
+    struct timespec t;
+    clock_gettime(clock, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The elapsed and main-thread processor time of a stretch of a start.
+typedef struct Stretch {
+    double wall, cpu;
+} Stretch;
+
+static Stretch stretch_begin(void) {
+    return {bench_now_ms(), cpu_ms(CLOCK_THREAD_CPUTIME_ID)};
+}
+
+static void stretch_add(const Stretch &begun, int part) {
+    timing.part[part] += bench_now_ms() - begun.wall;
+    timing.part_cpu[part] += cpu_ms(CLOCK_THREAD_CPUTIME_ID) - begun.cpu;
+}
+
+// Adds up, by their names, the processor time of the threads still running
+// besides the main one: the software GL renderer's, and the others (sound).
+// The decoding workers have ended by then; the process's total keeps theirs.
+static void live_threads_cpu(double *gl, double *other) {
+    *gl = *other = 0;
+    DIR *tasks = opendir("/proc/self/task");
+    pid_t self = (pid_t)syscall(SYS_gettid);
+    for (struct dirent *e; tasks && (e = readdir(tasks));) {
+        if (e->d_name[0] == '.' || atoi(e->d_name) == self) continue;
+        std::string task = std::string("/proc/self/task/") + e->d_name;
+        char name[64] = "";
+        unsigned long long ns = 0;
+        FILE *f = fopen((task + "/comm").c_str(), "r");
+        if (f) {
+            if (!fgets(name, sizeof name, f)) name[0] = 0;
+            fclose(f);
+        }
+        f = fopen((task + "/schedstat").c_str(), "r");
+        if (f) {
+            if (fscanf(f, "%llu", &ns) != 1) ns = 0;
+            fclose(f);
+        }
+        *(strncmp(name, "llvmpipe", 8) == 0 ? gl : other) += ns / 1e6;
+    }
+    if (tasks) closedir(tasks);
+}
+
+static Stretch start_begun, sound_begun;
+
+// The engine's and the game's functions are wrapped under their C++ names.
+#define WRAPPED(name, mangled) name __asm__(mangled)
+
+int WRAPPED(real_eng_init(int, int, int), "__real__Z8eng_initiii");
+int WRAPPED(wrap_eng_init(int width, int height, int flags), "__wrap__Z8eng_initiii");
+int wrap_eng_init(int width, int height, int flags) {
+    stretch_add(start_begun, PART_BEFORE_WINDOW);
+    Stretch s = stretch_begin();
+    int opened = real_eng_init(width, height, flags);
+    stretch_add(s, PART_WINDOW);
+    return opened;
+}
+int WRAPPED(real_eng_open_audio(void), "__real__Z14eng_open_audiov");
+int WRAPPED(wrap_eng_open_audio(void), "__wrap__Z14eng_open_audiov");
+int wrap_eng_open_audio(void) {
+    Stretch s = stretch_begin();
+    int opened = real_eng_open_audio();
+    stretch_add(s, PART_AUDIO);
+    return opened;
+}
+extern "C" {
+// Start-up sets the captions just before it decodes the sound, and the
+// music's volume just after.
+void __real_SDL_WM_SetCaption(const char *title, const char *icon);
+void __wrap_SDL_WM_SetCaption(const char *title, const char *icon) {
+    __real_SDL_WM_SetCaption(title, icon);
+    sound_begun = stretch_begin();
+}
+int __real_Mix_VolumeMusic(int volume);
+int __wrap_Mix_VolumeMusic(int volume) {
+    if (sound_begun.wall) stretch_add(sound_begun, PART_SOUND);
+    sound_begun = {};
+    return __real_Mix_VolumeMusic(volume);
+}
+}
+
+// A loading screen frame runs from its rtt_begin to its swap; timing every
+// call of the loading callback instead would cost more than the frames.
+static int loading; // while startup_load_world runs
+static Stretch frame_begun;
+
+void WRAPPED(real_rtt_begin(int), "__real__Z9rtt_begini");
+void WRAPPED(wrap_rtt_begin(int arg), "__wrap__Z9rtt_begini");
+void wrap_rtt_begin(int arg) {
+    if (loading) frame_begun = stretch_begin();
+    real_rtt_begin(arg);
+}
+void WRAPPED(real_eng_swap_buffers(void), "__real__Z16eng_swap_buffersv");
+void WRAPPED(wrap_eng_swap_buffers(void), "__wrap__Z16eng_swap_buffersv");
+void wrap_eng_swap_buffers(void) {
+    real_eng_swap_buffers();
+    if (!loading || !frame_begun.wall) return;
+    stretch_add(frame_begun, PART_LOADING_DRAW);
+    timing.loading_frames += 1;
+    frame_begun = {};
+}
+
+int WRAPPED(real_work_wait(int), "__real__Z9work_waiti");
+int WRAPPED(wrap_work_wait(int ticket), "__wrap__Z9work_waiti");
+int wrap_work_wait(int ticket) {
+    Stretch s = stretch_begin();
+    double drawing = timing.part[PART_LOADING_DRAW];
+    double drawing_cpu = timing.part_cpu[PART_LOADING_DRAW];
+    int handed = real_work_wait(ticket);
+    stretch_add(s, PART_WAIT);
+    timing.part[PART_WAIT] -= timing.part[PART_LOADING_DRAW] - drawing;
+    timing.part_cpu[PART_WAIT] -= timing.part_cpu[PART_LOADING_DRAW] - drawing_cpu;
+    return handed;
+}
 
 static Timing decode_floor(void) {
     Timing t = {};
     double start = bench_now_ms();
+    double cpu = cpu_ms(CLOCK_PROCESS_CPUTIME_ID), faults = faults_k();
     for (const char *name : start_up_images) {
         std::string path = std::string("mok_datos/") + name;
         SDL_Surface *image = IMG_Load(path.c_str());
@@ -61,6 +223,8 @@ static Timing decode_floor(void) {
         SDL_FreeSurface(image);
     }
     t.total = bench_now_ms() - start;
+    t.cpu = cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+    t.faults = faults_k() - faults;
     return t;
 }
 
@@ -71,11 +235,14 @@ static Timing window_floor(void) {
     settings_locate(1); // mok.ini in the working folder, as the game finds it there
     settings_load(&width, &height, &flags);
     double start = bench_now_ms();
+    double cpu = cpu_ms(CLOCK_PROCESS_CPUTIME_ID), faults = faults_k();
     if (!eng_init(width, height, flags)) return t;
     rtt_begin(RTT_CLEAR);
     rtt_end();
     eng_swap_buffers();
     t.total = bench_now_ms() - start;
+    t.cpu = cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+    t.faults = faults_k() - faults;
     eng_shutdown();
     return t;
 }
@@ -83,20 +250,32 @@ static Timing window_floor(void) {
 // Phases: to the open window with sound, the world loaded, the first play
 // frame shown.
 static Timing start_up(void) {
-    Timing t = {};
     char program[] = "mok";
     char *args[] = {program, nullptr};
-    double start = bench_now_ms();
-    if (!startup_begin(1, args)) return t;
+    double cpu = cpu_ms(CLOCK_PROCESS_CPUTIME_ID), main_cpu = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
+    double faults = faults_k();
+    start_begun = stretch_begin();
+    double start = start_begun.wall;
+    if (!startup_begin(1, args)) return {};
     double begun = bench_now_ms();
+    loading = 1;
     startup_load_world();
+    loading = 0;
     double loaded = bench_now_ms();
     play_reset();
     while (logo_fade_count == 0) // the first drawn play frame
         play_frame(0, 0);
     eng_swap_buffers();
     double shown = bench_now_ms();
-    t = {shown - start, {begun - start, loaded - begun, shown - loaded}};
+    Timing t = timing;
+    t.total = shown - start;
+    t.phase[0] = begun - start;
+    t.phase[1] = loaded - begun;
+    t.phase[2] = shown - loaded;
+    t.cpu = cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+    t.main_cpu = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - main_cpu;
+    live_threads_cpu(&t.gl_cpu, &t.other_cpu);
+    t.faults = faults_k() - faults;
     eng_shutdown();
     return t;
 }
@@ -126,6 +305,44 @@ static double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The medians of each figure over the rounds.
+static Timing medians(const std::vector<Timing> &rounds) {
+    Timing m = {};
+    auto of = [&](double Timing::*field) {
+        std::vector<double> v;
+        for (const Timing &t : rounds)
+            v.push_back(t.*field);
+        return median(v);
+    };
+    auto of_part = [&](double(Timing::*field)[PARTS], int k) {
+        std::vector<double> v;
+        for (const Timing &t : rounds)
+            v.push_back((t.*field)[k]);
+        return median(v);
+    };
+    m.total = of(&Timing::total);
+    m.cpu = of(&Timing::cpu);
+    m.main_cpu = of(&Timing::main_cpu);
+    m.gl_cpu = of(&Timing::gl_cpu);
+    m.other_cpu = of(&Timing::other_cpu);
+    m.faults = of(&Timing::faults);
+    for (int k = 0; k < PARTS; k++) {
+        m.part[k] = of_part(&Timing::part, k);
+        m.part_cpu[k] = of_part(&Timing::part_cpu, k);
+    }
+    for (int k = 0; k < PHASES; k++) {
+        std::vector<double> v;
+        for (const Timing &t : rounds)
+            v.push_back(t.phase[k]);
+        m.phase[k] = median(v);
+    }
+    std::vector<double> frames;
+    for (const Timing &t : rounds)
+        frames.push_back(t.loading_frames);
+    m.loading_frames = (int)median(frames);
+    return m;
+}
+
 int main(int argc, char **argv) {
     if (argc < 2 || !bench_enter_world(argv[1], 1)) {
         fprintf(stderr, "usage: startup_bench BUILD_DIR (with mok_datos)\n");
@@ -133,28 +350,37 @@ int main(int argc, char **argv) {
     }
     in_child(decode_floor); // the files come from the page cache from here on
 
-    std::vector<double> window, decoding, total, phase[PHASES];
+    std::vector<Timing> window, decoding, start;
     for (int round = 0; round < ROUNDS; round++) {
         Timing w = in_child(window_floor), d = in_child(decode_floor), s = in_child(start_up);
         if (!w.total || !d.total || !s.total) {
             fprintf(stderr, "startup_bench: a measurement failed\n");
             return 1;
         }
-        window.push_back(w.total);
-        decoding.push_back(d.total);
-        total.push_back(s.total);
-        for (int k = 0; k < PHASES; k++)
-            phase[k].push_back(s.phase[k]);
+        window.push_back(w);
+        decoding.push_back(d);
+        start.push_back(s);
     }
-    double floor_window = median(window), floor_decoding = median(decoding);
-    double start_up_ms = median(total);
-    printf("start-up, medians of %d rounds, each in a fresh process:\n", ROUNDS);
-    printf("  window floor (window, GL context, one empty frame shown): %.1f ms\n", floor_window);
-    printf("  decoding floor (%zu image reads on one thread): %.1f ms\n",
-           sizeof start_up_images / sizeof *start_up_images, floor_decoding);
-    printf("  start-up to first play frame shown: %.1f ms (window and sound %.1f, world %.1f, "
-           "first play frame %.1f)\n",
-           start_up_ms, median(phase[0]), median(phase[1]), median(phase[2]));
-    printf("start-up / floors: %.2f\n", start_up_ms / (floor_window + floor_decoding));
+    Timing w = medians(window), d = medians(decoding), s = medians(start);
+    printf("start-up, medians of %d rounds, each in a fresh process (processor time and "
+           "thousands of page faults in brackets):\n",
+           ROUNDS);
+    printf("  window floor (window, GL context, one empty frame shown): %.1f ms (%.1f, %.1fk)\n",
+           w.total, w.cpu, w.faults);
+    printf("  decoding floor (%zu image reads on one thread): %.1f ms (%.1f, %.1fk)\n",
+           sizeof start_up_images / sizeof *start_up_images, d.total, d.cpu, d.faults);
+    printf("  start-up to first play frame shown: %.1f ms (%.1f, %.1fk; processor time of the "
+           "main thread %.1f, decoding workers %.1f, GL renderer's threads %.1f, sound's thread "
+           "%.1f)\n",
+           s.total, s.cpu, s.faults, s.main_cpu, s.cpu - s.main_cpu - s.gl_cpu - s.other_cpu,
+           s.gl_cpu, s.other_cpu);
+    printf("    window and sound %.1f, world %.1f, first play frame %.1f\n", s.phase[0], s.phase[1],
+           s.phase[2]);
+    printf("    on the main thread, elapsed (its processor time):\n");
+    for (int k = 0; k < PARTS; k++)
+        printf("      %-22s %7.1f ms (%.1f)\n", part_names[k], s.part[k], s.part_cpu[k]);
+    printf("      loading screen frames drawn: %d\n", s.loading_frames);
+    printf("  processor time, start-up / floors: %.2f\n", s.cpu / (w.cpu + d.cpu));
+    printf("start-up / floors: %.2f\n", s.total / (w.total + d.total));
     return 0;
 }

@@ -7,6 +7,12 @@
 #include <time.h>
 
 enum {
+    WORK_PICTURE_BYTES = 32 << 20, // the largest block malloc takes from its heap
+    WORK_KEPT_BYTES = 1 << 30,     // free heap top kept while workers run
+    WORK_TRIM_BYTES = 128 << 10,   // malloc's usual trim threshold
+};
+
+enum {
     WORK_QUEUED = 1, // waiting for a worker
     WORK_RUNNING,
     WORK_DONE,  // its result waits for the main thread
@@ -69,6 +75,13 @@ static int work_start(void) {
         pthread_condattr_destroy(&monotonic);
         if (!work.ready) return 0;
     }
+    // The workers' decoded pictures (a level image is 24 MB) come from one
+    // heap that keeps the pages of those already freed for the next ones:
+    // touching fresh pages costs the workers more than the decoding, and
+    // each thread's own heap would hand a freed picture's pages back.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, WORK_PICTURE_BYTES);
+    mallopt(M_TRIM_THRESHOLD, WORK_KEPT_BYTES);
     work.next = 1;
     for (int k = 0; k < WORK_THREADS; k++)
         if (pthread_create(&work.threads[work.started], nullptr, work_thread, nullptr) == 0)
@@ -133,7 +146,8 @@ void work_finish(void) {
     work.next = 1;
     work.started = 0;
     work.stopping = 0;
-    // The workers' malloc arenas keep the pages of the pictures they decoded
-    // and freed, about 25 MB after a start: hand them back to the system.
+    // Hand the pages kept for the pictures back to the system, and trim as
+    // usual from now on.
+    mallopt(M_TRIM_THRESHOLD, WORK_TRIM_BYTES);
     malloc_trim(0);
 }
