@@ -43,11 +43,15 @@ enum {
     PART_SOUND,         // music and sound chunks decoded
     PART_LOADING_DRAW,  // loading screen frames drawn (inside the waits too)
     PART_WAIT,          // the main thread waiting for a worker, frames excluded
+    PART_LOADING_OTHER, // the rest of loading: textures, cells, adopting the tiles
+    PART_FIRST_FRAME,   // the first play frame, its textures sent to GL
     PARTS,
 };
 static const char *const part_names[PARTS] = {
-    "settings and queuing", "window", "sound device", "sound decoding", "loading screen frames",
-    "waiting for workers",
+    "settings and queuing",  "window",
+    "sound device",          "sound decoding",
+    "loading screen frames", "waiting for workers",
+    "rest of loading",       "first play frame",
 };
 
 static const char *const start_up_images[] = {
@@ -257,15 +261,23 @@ static Timing start_up(void) {
     start_begun = stretch_begin();
     double start = start_begun.wall;
     if (!startup_begin(1, args)) return {};
-    double begun = bench_now_ms();
+    Stretch world = stretch_begin();
+    double begun = world.wall;
     loading = 1;
     startup_load_world();
     loading = 0;
-    double loaded = bench_now_ms();
+    stretch_add(world, PART_LOADING_OTHER);
+    for (int k : {PART_LOADING_DRAW, PART_WAIT}) {
+        timing.part[PART_LOADING_OTHER] -= timing.part[k];
+        timing.part_cpu[PART_LOADING_OTHER] -= timing.part_cpu[k];
+    }
+    Stretch first = stretch_begin();
+    double loaded = first.wall;
     play_reset();
     while (logo_fade_count == 0) // the first drawn play frame
         play_frame(0, 0);
     eng_swap_buffers();
+    stretch_add(first, PART_FIRST_FRAME);
     double shown = bench_now_ms();
     Timing t = timing;
     t.total = shown - start;
