@@ -3,6 +3,7 @@
 #include "engine/core/input.h"
 #include "engine/text/ttf_text.h"
 #include "game/cells/cell_simulation.h"
+#include "game/controls.h"
 #include "game/data_folder.h"
 #include "game/game_state.h"
 #include "game/settings.h"
@@ -105,7 +106,7 @@ static int menu_page_items(void) {
 void menu_escape_toggle(void) {
     static const int menu_keys[] = {SDLK_UP,   SDLK_DOWN,  SDLK_RIGHT,
                                     SDLK_LEFT, SDLK_SPACE, SDLK_RETURN};
-    if (!input_take_release(SDLK_ESCAPE)) return;
+    if (!controls_take(CONTROL_MENU)) return;
     menu_open = !menu_open;
     // Presses made before the menu changed must not act on it.
     for (int key : menu_keys)

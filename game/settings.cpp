@@ -3,6 +3,8 @@
 #include "engine/core/diagnostics.h"
 #include "engine/core/engine.h"
 #include "game/game_state.h"
+#include "game/how_to_play.h"
+#include "game/sound_control.h"
 #include "settings/settings_text.h"
 
 #include <ctype.h>
@@ -44,6 +46,9 @@ const char *resolution_label = "640 x 480";
 const SettingsKey settings_keys[] = {
     {SETTINGS_VIDEO, "videomode", &video_mode, 1, INT_MIN, INT_MAX},
     {SETTINGS_VIDEO, "videoresolution", &video_resolution, 1, INT_MIN, INT_MAX},
+    {SETTINGS_EXTRA, "mute", &sound_muted, 0, 0, 1},
+    {SETTINGS_EXTRA, "volume", &sound_volume, SOUND_VOLUME_STEPS, 0, SOUND_VOLUME_STEPS},
+    {SETTINGS_EXTRA, "howtoplayseen", &how_to_play_seen, 0, 0, 1},
 };
 const int settings_key_count = (int)(sizeof settings_keys / sizeof settings_keys[0]);
 

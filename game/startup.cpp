@@ -15,11 +15,13 @@
 #include "game/command_line.h"
 #include "game/data_folder.h"
 #include "game/game_state.h"
+#include "game/how_to_play.h"
 #include "game/loading_screen.h"
 #include "game/menu.h"
 #include "game/notice.h"
 #include "game/play_frame.h"
 #include "game/settings.h"
+#include "game/sound_control.h"
 #include "settings/settings_text.h"
 
 #include <SDL_mixer.h>
@@ -35,7 +37,6 @@ enum {
     LEVEL_TILE = 64, // pixels per tile side in the level images
     ALGA_LAYERS = 2,
     MUSIC_FADE_MS = 500,
-    MUSIC_VOLUME = 32, // a quarter of the mixer's full volume
 };
 
 static_assert(CELL_PLACEMENT_COUNT == 114, "the level has 114 cells");
@@ -233,7 +234,8 @@ int startup_begin(int argc, char **argv) {
     if (!safe_mode) eng_open_audio();
     SDL_WM_SetCaption(WINDOW_TITLE, ICON_TITLE);
     if (!safe_mode) startup_open_sound();
-    Mix_VolumeMusic(MUSIC_VOLUME);
+    sound_control_apply(); // the music at a quarter of full volume, or the player's choice
+    how_to_play_start();
     return 1;
 }
 

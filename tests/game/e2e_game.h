@@ -24,6 +24,10 @@
 const int START_TIMEOUT_MS = 60000; // window up, and first play frame
 const int EXIT_TIMEOUT_MS = 10000;
 
+// The settings of a player who has put the how-to-play card away once: closing
+// the menu then goes straight into play, as the tests that steer expect.
+const char *const SETTINGS_CARD_SEEN = "&videomode=1&videoresolution=1&howtoplayseen=1&";
+
 inline std::string build_dir(void) {
     const char *dir = getenv("MOK_BUILD_DIR");
     return dir ? dir : ".";

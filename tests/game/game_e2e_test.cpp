@@ -5,6 +5,7 @@ namespace {
 
 TEST_F(GameEndToEnd, MenuPlayGraphicsPageAndExit) {
     Game game("all");
+    write_text(game.dir + "/mok.ini", SETTINGS_CARD_SEEN);
     game.start({});
     ASSERT_TRUE(game.find_window()) << game.errors();
     Shot menu;
@@ -42,14 +43,15 @@ TEST_F(GameEndToEnd, MenuPlayGraphicsPageAndExit) {
     EXPECT_GT(shifted_difference(moved, play, 0, 0), 8.0) << "the picture changed";
     EXPECT_GT(best_dx, 5) << "the view moved right with the player";
 
-    // Graphics page: mode then resolution, each written at once.
-    EXPECT_EQ(read_text(game.dir + "/mok.ini"), "<missing>");
+    // Graphics page: mode then resolution, each written at once, with the
+    // key of the card seen kept after them.
+    EXPECT_EQ(read_text(game.dir + "/mok.ini"), SETTINGS_CARD_SEEN);
     game.keys("Escape Down Down Down Return");
     Shot before_note = game.shot();
     game.keys("Right");
-    EXPECT_EQ(read_text(game.dir + "/mok.ini"), "&videomode=2&videoresolution=1&");
+    EXPECT_EQ(read_text(game.dir + "/mok.ini"), "&videomode=2&videoresolution=1&howtoplayseen=1&");
     game.keys("Down Right");
-    EXPECT_EQ(read_text(game.dir + "/mok.ini"), "&videomode=2&videoresolution=2&");
+    EXPECT_EQ(read_text(game.dir + "/mok.ini"), "&videomode=2&videoresolution=2&howtoplayseen=1&");
     Shot note = game.shot();
     EXPECT_EQ(count_pixels(before_note, 0, 240, 640, 480, red_note), 0);
     EXPECT_GT(count_pixels(note, 0, 240, 640, 480, red_note), 30) << "the restart note shows";

@@ -36,6 +36,7 @@ Shot settled(Game &game) {
 
 TEST_F(GameEndToEnd, StrayKeysLeaveTheMenuAsItIs) {
     Game game("all");
+    write_text(game.dir + "/mok.ini", SETTINGS_CARD_SEEN);
     game.start({});
     ASSERT_TRUE(game.find_window()) << game.errors();
     Shot menu;
@@ -56,6 +57,7 @@ TEST_F(GameEndToEnd, StrayKeysLeaveTheMenuAsItIs) {
 
 TEST_F(GameEndToEnd, StrayKeysLeaveTheViewAsItIs) {
     Game game("all");
+    write_text(game.dir + "/mok.ini", SETTINGS_CARD_SEEN);
     game.start({});
     ASSERT_TRUE(game.find_window()) << game.errors();
     Shot menu;

@@ -11,8 +11,7 @@
 #include "game/game_state.h"
 #include "game/menu.h"
 #include "game/play_frame.h"
-#include "tests/game/game_test_support.h"
-#include "tests/support/test_window.h"
+#include "tests/game/play_fixture.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -21,52 +20,6 @@
 #include <vector>
 
 namespace {
-
-// The world as an empty level: every handle 0 unless a test makes it.
-class PlayFrame : public ::testing::Test {
-  protected:
-    ScratchDir dir;
-    void SetUp() override {
-        ASSERT_EQ(test_window_open(640, 480), 1);
-        tex_reset_table();
-        cam_reset_table();
-        cell_clear_table();
-        mesh_clear_table();
-        input_clear();
-        play_reset();
-        text_texture = logo_texture = loading_logo_texture = 0;
-        background_source = background_texture = 0;
-        alga1_mesh = alga2_mesh = level_mesh = 0;
-        player_cell = 0;
-        main_camera = cam_create(0.0f, 0.0f, 0.0f);
-        cam_set_aspect(main_camera, 4.0f / 3.0f);
-        cam_apply(main_camera);
-        show_walls = show_background = 1;
-        show_shadows = grain_each_frame = grain_burst = 0;
-        safe_mode = 0;
-        cue_fusion1 = cue_fusion2 = cue_fusion3 = cue_fragment = respawn_request = 0;
-        frame_time = 0;
-        use_stepped_clock(1000);
-    }
-    void TearDown() override {
-        eng_set_clock(nullptr, nullptr);
-        rand_set_source(nullptr);
-    }
-    // Runs one due frame: the clock moves on by one step first.
-    int due_frame(void) {
-        stepped_now += PLAY_STEP_MS;
-        return play_frame(0, 0);
-    }
-    static void front_pixel(int x, int y, Uint8 rgba[4]) {
-        glReadBuffer(GL_BACK);
-        test_window_pixel(x, y, rgba);
-    }
-    static int make_player(void) {
-        int texture = tex_create(16, 16, 0);
-        player_cell = cell_create(texture, 0.2f, 0.3f, 0.5f, 0.0f, 1.0f, 0.002f);
-        return player_cell;
-    }
-};
 
 TEST_F(PlayFrame, EarlyCallsOnlySleep) {
     frame_time = 1000;
@@ -426,14 +379,7 @@ TEST_F(PlayFrame, MenuRespawnMovesThePlayerAtTheEndOfTheSameFrame) {
 }
 
 TEST_F(PlayFrame, ArrowsSteerThePlayerOnlyWithTheMenuClosed) {
-    // A one-tile level of open water.
-    SDL_Surface *water = SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 64, 24, 0xFF, 0xFF00, 0xFF0000, 0);
-    SDL_FillRect(water, nullptr, 0);
-    ASSERT_EQ(SDL_SaveBMP(water, "water.bmp"), 0);
-    SDL_FreeSurface(water);
-    level_mesh = mesh_create(-1, 4, 1, 1);
-    ASSERT_EQ(mesh_load_collision(level_mesh, "water.bmp", 64, 64, 0, 0), level_mesh);
-    mesh_set_rect(level_mesh, -1.0f, -2.0f, 1.0f, 2.0f, -1.0f);
+    make_open_level();
     ASSERT_EQ(make_player(), 1);
     CellRecord *player = cell_record(player_cell);
     input_down[input_key_index(SDLK_RIGHT)] = 1;

@@ -1,0 +1,147 @@
+// The play overlays of the real game: the how-to-play card on the first start
+// only, the ring around the player and the key that hides it, the pause when
+// the window loses focus, and the mute key kept in the settings file.
+#include "tests/game/e2e_game.h"
+
+#include <math.h>
+
+namespace {
+
+// The opaque fill of the how-to-play and pause cards, (0.03, 0.07, 0.13).
+bool card_fill(const Uint8 *p) {
+    return abs(p[0] - 8) <= 4 && abs(p[1] - 18) <= 4 && abs(p[2] - 33) <= 4;
+}
+
+double card_share(const Shot &s, int x0, int y0, int x1, int y1) {
+    return (double)count_pixels(s, x0, y0, x1, y1, card_fill) / ((x1 - x0) * (y1 - y0));
+}
+
+// The how-to-play card covers the middle of the window.
+double how_to_play_share(const Shot &s) {
+    return card_share(s, 100, 130, 540, 350);
+}
+
+// The calm ring's silver: light and a little blue, where the white cell's
+// own rim is neutral.
+bool ring_silver(const Uint8 *p) {
+    return p[0] > 190 && p[2] > 230 && p[2] - p[0] >= 12;
+}
+
+// The radius of the largest circle of silver pixels (40 of 48 points on it)
+// about a centre in the middle of the window, where the camera keeps the
+// player's cell; 0 when there is none. The player's ring is one.
+int ring_circle(const Shot &s) {
+    int best = 0;
+    for (int cy = 80; cy < s.h - 80; cy += 2)
+        for (int cx = 120; cx < s.w - 120; cx += 2)
+            for (int r = 40; r > best; r--) {
+                int hits = 0;
+                for (int k = 0; k < 48; k++) {
+                    double a = 6.2831853 * k / 48;
+                    hits += ring_silver(
+                        s.at(cx + (int)lround(r * cos(a)), cy + (int)lround(r * sin(a))));
+                }
+                if (hits >= 40) {
+                    best = r;
+                    break;
+                }
+            }
+    return best;
+}
+
+double difference(const Shot &a, const Shot &b) {
+    return shifted_difference(a, b, 0, 0);
+}
+
+// Shots every 250 ms until one satisfies the test, for up to ms.
+template <typename Test> bool wait_for_shot(Game &game, int ms, Test test, Shot *out) {
+    for (int waited = 0; waited < ms; waited += 250) {
+        *out = game.shot();
+        if (out->w > 0 && test(*out)) return true;
+        usleep(250000);
+    }
+    return false;
+}
+
+TEST_F(GameEndToEnd, HowToPlayComesOnTheFirstStartOnly) {
+    Game game("all");
+    game.start({});
+    ASSERT_TRUE(game.find_window()) << game.errors();
+    Shot first;
+    ASSERT_TRUE(game.wait_for_play(&first, 2500)) << game.errors();
+    // Play starts at the menu, which the card leaves alone; it comes when the
+    // menu is closed.
+    EXPECT_LT(how_to_play_share(game.shot()), 0.05) << "no card over the menu";
+    game.keys("Escape");
+    Shot card;
+    EXPECT_TRUE(wait_for_shot(
+        game, 20000, [](const Shot &s) { return how_to_play_share(s) > 0.6; }, &card))
+        << "the card on the first start";
+    game.keys("space");
+    EXPECT_LT(how_to_play_share(game.shot()), 0.05) << "any key puts it away";
+    EXPECT_EQ(read_text(game.dir + "/mok.ini"), SETTINGS_CARD_SEEN);
+    kill(game.pid, SIGTERM);
+    ASSERT_EQ(game.exit_code(), 0) << game.errors();
+
+    game.start({});
+    ASSERT_TRUE(game.find_window()) << game.errors();
+    Shot again;
+    ASSERT_TRUE(game.wait_for_play(&again, 2500)) << game.errors();
+    game.keys("Escape");
+    Shot seen;
+    EXPECT_FALSE(wait_for_shot(
+        game, 8000, [](const Shot &s) { return how_to_play_share(s) > 0.3; }, &seen))
+        << "no card on the second start";
+    usleep(500000);
+    EXPECT_GT(difference(seen, game.shot()), 0.5) << "the world plays on";
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.exit_code(), 0) << game.errors();
+}
+
+TEST_F(GameEndToEnd, RingPauseOnFocusLossAndTheMuteKey) {
+    Game game("all");
+    write_text(game.dir + "/mok.ini", SETTINGS_CARD_SEEN);
+    game.start({});
+    ASSERT_TRUE(game.find_window()) << game.errors();
+    Shot menu;
+    ASSERT_TRUE(game.wait_for_play(&menu, 2500)) << game.errors();
+    game.keys("Escape");
+    usleep(2000000); // the camera settles on the player
+
+    // The ring around the player's cell, gone with the overlays' key.
+    int ring = ring_circle(game.shot());
+    game.keys("h");
+    int bare = ring_circle(game.shot());
+    game.keys("h");
+    EXPECT_GE(ring, 12) << "a ring around the player";
+    EXPECT_EQ(bare, 0) << "the overlays' key hides it";
+
+    // Focus to the root window: the picture stands still under "Paused".
+    shell("xdotool windowfocus $(xdotool search --maxdepth 0 --name '')");
+    usleep(1000000);
+    Shot paused = game.shot();
+    usleep(1000000);
+    Shot still = game.shot();
+    EXPECT_LT(difference(paused, still), 0.05) << "nothing moves while paused";
+    EXPECT_GT(card_share(paused, 280, 100, 360, 140), 0.4) << "Paused shows";
+    shell("xdotool windowfocus " + game.window);
+    usleep(1000000);
+    Shot back = game.shot();
+    usleep(500000);
+    EXPECT_GT(difference(back, game.shot()), 0.5) << "focus back, the world moves on";
+    EXPECT_LT(card_share(back, 280, 100, 360, 140), 0.05);
+
+    // M is kept at once, and the menu's next write keeps it.
+    game.keys("m");
+    EXPECT_EQ(read_text(game.dir + "/mok.ini"),
+              "&videomode=1&videoresolution=1&mute=1&howtoplayseen=1&");
+    game.keys("Escape"); // alone: opening the menu forgets the arrows pressed with it
+    game.keys("Down Down Down Return");
+    game.keys("Right");
+    EXPECT_EQ(read_text(game.dir + "/mok.ini"),
+              "&videomode=2&videoresolution=1&mute=1&howtoplayseen=1&");
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.exit_code(), 0) << game.errors();
+}
+
+} // namespace
