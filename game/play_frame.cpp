@@ -120,9 +120,14 @@ void play_follow_camera(float cx, float cy, float vx, float vy) {
     if (view_z > VIEW_Z_FARTHEST) view_z = VIEW_Z_FARTHEST;
     view_x = follow_x + follow_vx * VIEW_LOOK_AHEAD;
     view_y = follow_y + follow_vy * VIEW_LOOK_AHEAD;
+    // The projection's field of view is vertical: the view's half-height per
+    // unit of depth is tan(fov / 2), which the cull state keeps as cull_tan_x,
+    // and its half-width that times the aspect (cull_tan_x / cull_tan_y).
+    float tan_half_height = cull_tan_x;
+    float tan_half_width = cull_tan_y > 0.0f ? cull_tan_x * (cull_tan_x / cull_tan_y) : cull_tan_x;
     float d = view_z + 1.0f;
-    view_x = play_clamp_view(view_x, cull_tan_x, d, LEVEL_LIMIT_X);
-    view_y = play_clamp_view(view_y, cull_tan_y, d, LEVEL_LIMIT_Y);
+    view_x = play_clamp_view(view_x, tan_half_width, d, LEVEL_LIMIT_X);
+    view_y = play_clamp_view(view_y, tan_half_height, d, LEVEL_LIMIT_Y);
     cam_set_position(main_camera, view_x, view_y, view_z);
     cam_apply(main_camera);
 }

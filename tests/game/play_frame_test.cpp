@@ -14,6 +14,7 @@
 #include "tests/game/play_fixture.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 #include <math.h>
 
@@ -157,13 +158,18 @@ struct CameraCase {
 };
 
 TEST_F(PlayFrame, CameraFollowsLeadsAndStaysInTheLevel) {
-    const float tx = 0.41421357f, ty = 0.31066018f; // 45 degrees, 4:3
+    // The cull state of a 45 degree, 4:3 camera: tan(22.5 degrees), which is
+    // the view's half-height per unit of depth, and that over the aspect.
+    const float tx = 0.41421357f, ty = 0.31066018f;
+    const float half_width = tx * 4.0f / 3.0f;
+    // At rest (d = 0.4) the view is held 1.25 half-extents inside the level:
+    // x within 0.99 - 1.25 * 0.55228 * 0.4, y within 2 - 1.25 * 0.41421 * 0.4.
     const CameraCase cases[] = {
         {"rest at origin", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -0.6f},
-        {"rest right edge", 3, 0, 0, 0, 3, 0, 0, 0, 0.78289f, 0, -0.6f},
-        {"rest left edge", -3, 0, 0, 0, -3, 0, 0, 0, -0.78289f, 0, -0.6f},
-        {"rest top", 0, 5, 0, 0, 0, 5, 0, 0, 0, 1.84467f, -0.6f},
-        {"rest bottom", 0, -5, 0, 0, 0, -5, 0, 0, 0, -1.84467f, -0.6f},
+        {"rest right edge", 3, 0, 0, 0, 3, 0, 0, 0, 0.71386f, 0, -0.6f},
+        {"rest left edge", -3, 0, 0, 0, -3, 0, 0, 0, -0.71386f, 0, -0.6f},
+        {"rest top", 0, 5, 0, 0, 0, 5, 0, 0, 0, 1.79289f, -0.6f},
+        {"rest bottom", 0, -5, 0, 0, 0, -5, 0, 0, 0, -1.79289f, -0.6f},
         // One step towards a player at 0.1 moving right at 0.002: the point
         // closes a tenth of the gap to 0.1 + 20 steps of motion.
         {"lead", 0, 0, 0, 0, 0.1f, 0, 0.002f, 0, 0.014f + 0.00042f * 40, 0, 30 * 0.00042f - 0.6f},
@@ -181,8 +187,8 @@ TEST_F(PlayFrame, CameraFollowsLeadsAndStaysInTheLevel) {
         EXPECT_NEAR(view_z, c.view_z, 1e-5f) << c.name;
         EXPECT_NEAR(view_y, c.view_y, 1e-4f) << c.name;
         if (strcmp(c.name, "pull back") == 0) {
-            // Clamped with the pulled-back depth: 0.99 - 1.25 * tx * 0.6.
-            EXPECT_NEAR(view_x, 0.99f - 1.25f * tx * 0.6f, 1e-4f) << c.name;
+            // Clamped with the pulled-back depth: 0.99 - 1.25 * half_width * 0.6.
+            EXPECT_NEAR(view_x, 0.99f - 1.25f * half_width * 0.6f, 1e-4f) << c.name;
         } else {
             EXPECT_NEAR(view_x, c.view_x, 1e-4f) << c.name;
         }
@@ -213,7 +219,41 @@ TEST_F(PlayFrame, CameraUsesTheViewStateOfTheLastApply) {
     menu_open = 0;
     due_frame();
     EXPECT_NEAR(cull_tan_x, 0.41421f, 1e-4f);
-    EXPECT_NEAR(view_x, 0.99f - 1.25f * cull_tan_x * (view_z + 1.0f), 1e-4f);
+    EXPECT_NEAR(view_x, 0.99f - 1.25f * cull_tan_x * 4.0f / 3.0f * (view_z + 1.0f), 1e-4f);
+}
+
+// Wherever the player goes, at every depth the camera takes in play, the
+// level's plane fills the window: its corners project outside the viewport,
+// by the matrices the camera really loads.
+TEST_F(PlayFrame, CameraKeepsTheWholeViewInsideTheLevel) {
+    float nearest = 0.0f, farthest = -1.0f;
+    for (float sx : {-1.0f, 1.0f})
+        for (float sy : {-1.0f, 1.0f})
+            for (float speed : {0.0f, 0.002f, 0.004f, 0.02f}) {
+                SCOPED_TRACE(testing::Message() << sx << "," << sy << " speed " << speed);
+                follow_x = 3.0f * sx;
+                follow_y = 5.0f * sy;
+                follow_vx = speed * sx;
+                follow_vy = speed * sy;
+                play_follow_camera(3.0f * sx, 5.0f * sy, 0.0f, 0.0f);
+                nearest = fminf(nearest, view_z);
+                farthest = fmaxf(farthest, view_z);
+                GLdouble model[16], projection[16];
+                GLint viewport[4];
+                glGetDoublev(GL_MODELVIEW_MATRIX, model);
+                glGetDoublev(GL_PROJECTION_MATRIX, projection);
+                glGetIntegerv(GL_VIEWPORT, viewport);
+                GLdouble lx, ly, hx, hy, z;
+                gluProject(-1.0, -2.0, -1.0, model, projection, viewport, &lx, &ly, &z);
+                gluProject(1.0, 2.0, -1.0, model, projection, viewport, &hx, &hy, &z);
+                EXPECT_LE(lx, 0.0);
+                EXPECT_LE(ly, 0.0);
+                EXPECT_GE(hx, viewport[2]);
+                EXPECT_GE(hy, viewport[3]);
+            }
+    // The cases cover the camera at rest and pulled back as far as it goes.
+    EXPECT_NEAR(nearest, -0.6f, 1e-5f);
+    EXPECT_NEAR(farthest, -0.4f, 1e-5f);
 }
 
 // The grain writes source - noise into the destination on every third call.
