@@ -46,11 +46,14 @@ TEST_F(GameEndToEnd, MenuPlayGraphicsPageAndExit) {
     // Graphics page: mode then resolution, each written at once, with the
     // key of the card seen kept after them.
     EXPECT_EQ(read_text(game.dir + "/mok.ini"), SETTINGS_CARD_SEEN);
-    game.keys("Escape Down Down Down Return");
+    // One key at a time, so a slow game takes them in order.
+    for (const char *key : {"Escape", "Down", "Down", "Down", "Return"})
+        game.keys(key);
     Shot before_note = game.shot();
     game.keys("Right");
     EXPECT_EQ(read_text(game.dir + "/mok.ini"), "&videomode=2&videoresolution=1&howtoplayseen=1&");
-    game.keys("Down Right");
+    game.keys("Down");
+    game.keys("Right");
     EXPECT_EQ(read_text(game.dir + "/mok.ini"), "&videomode=2&videoresolution=2&howtoplayseen=1&");
     Shot note = game.shot();
     EXPECT_EQ(count_pixels(before_note, 0, 240, 640, 480, red_note), 0);
