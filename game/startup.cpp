@@ -211,9 +211,9 @@ static int startup_find_data(void) {
 int startup_begin(int argc, char **argv) {
     srand((unsigned)time(0));
     safe_mode = command_line_safe(argc, argv);
-    if (!startup_find_data()) return 0;
+    if (!startup_find_data()) return STARTUP_FAILED;
     if (safe_mode) notice_show(NOTICE_CAPTION, SAFE_MODE_NOTICE);
-    if (eng_quit_requested()) return 0; // asked to quit while the notice was up
+    if (eng_quit_requested()) return STARTUP_QUIT; // asked while the notice was up
 
     cell_clear_table();
     mesh_clear_table();
@@ -229,14 +229,14 @@ int startup_begin(int argc, char **argv) {
         work_finish();
         fprintf(stderr, "mok: could not open a %dx%d OpenGL window: %s\n", width, height,
                 SDL_GetError());
-        return 0;
+        return STARTUP_FAILED;
     }
     if (!safe_mode) eng_open_audio();
     SDL_WM_SetCaption(WINDOW_TITLE, ICON_TITLE);
     if (!safe_mode) startup_open_sound();
     sound_control_apply(); // the music at a quarter of full volume, or the player's choice
     how_to_play_start();
-    return 1;
+    return STARTUP_READY;
 }
 
 int game_main(int argc, char **argv) {
@@ -246,7 +246,9 @@ int game_main(int argc, char **argv) {
     // First of all, so a quit request is honoured from the first moment.
     eng_catch_quit_requests();
     if (command_line_answer(argc, argv, stdout)) return 0;
-    if (!startup_begin(argc, argv)) return eng_quit_requested() ? 0 : 1;
+    // A failure stays a failure when a quit arrives as it is told.
+    int begun = startup_begin(argc, argv);
+    if (begun != STARTUP_READY) return begun == STARTUP_QUIT ? 0 : 1;
     // A quit request during loading stops it early: the loaders refuse
     // further files, and play is not entered.
     startup_load_world();

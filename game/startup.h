@@ -13,11 +13,17 @@ void startup_load_ahead(void);
 // the loading screen shown from the camera on, then stops the workers. Failed
 // parts stay 0.
 void startup_load_world(void);
+// What startup_begin came to.
+enum {
+    STARTUP_FAILED = 0, // after telling what failed
+    STARTUP_READY = 1,  // the window is open
+    STARTUP_QUIT = 2,   // a quit was requested before the window opened
+};
 // Everything before loading: safe mode, the data folder, the safe-mode
-// notice, the settings, the window, sound and captions. 1 when the window is
-// open; 0 after telling what failed, or when a quit was requested meanwhile.
+// notice, the settings, the window, sound and captions. One of the above.
 int startup_begin(int argc, char **argv);
 // The whole program: 0 after a normal end of play, after answering --help or
 // --version, or after a quit request (a quit signal at any moment); 1 when the
-// data or the window could not be found or opened.
+// data or the window could not be found or opened, even when a quit was
+// requested meanwhile.
 int game_main(int argc, char **argv);

@@ -244,7 +244,7 @@ int main(int argc, char **argv) {
     }
     char program[] = "mok";
     char *args[] = {program, nullptr};
-    if (!startup_begin(1, args)) return 1;
+    if (startup_begin(1, args) != STARTUP_READY) return 1;
     startup_load_world();
     play_reset();
     menu_open = 0;

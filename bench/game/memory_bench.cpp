@@ -89,7 +89,7 @@ int main(int argc, char **argv) {
     double window = window_floor_bytes();
     char program[] = "mok";
     char *args[] = {program, nullptr};
-    if (!startup_begin(1, args)) return 1;
+    if (startup_begin(1, args) != STARTUP_READY) return 1;
     startup_load_world();
     double loaded_peak = peak_rss_bytes();
     play_reset();

@@ -260,7 +260,7 @@ static Timing start_up(void) {
     double faults = faults_k();
     start_begun = stretch_begin();
     double start = start_begun.wall;
-    if (!startup_begin(1, args)) return {};
+    if (startup_begin(1, args) != STARTUP_READY) return {};
     Stretch world = stretch_begin();
     double begun = world.wall;
     loading = 1;

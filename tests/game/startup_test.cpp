@@ -3,15 +3,22 @@
 #include "engine/mesh/mesh_table.h"
 #include "engine/textures/texture_table_internal.h"
 #include "engine/camera/camera.h"
+#include "engine/core/quit_request.h"
 #include "game/cell_placement.h"
 #include "game/cells/cell_table.h"
+#include "game/data_folder.h"
 #include "game/game_state.h"
 #include "game/startup.h"
 #include "tests/game/game_test_support.h"
 #include "tests/support/test_window.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -110,6 +117,44 @@ TEST_F(StartupWorld, MissingAssetFolderLeavesEveryFileHandleEmpty) {
     CamRecord *camera = cam_record(main_camera);
     ASSERT_NE(camera, nullptr);
     EXPECT_FLOAT_EQ(camera->aspect, 4.0f / 3.0f);
+}
+
+// A quit requested as a start goes on: a start that fails (here: no data
+// anywhere) still ends with status 1 once it has told why; a start that would
+// go on ends with 0 before its window opens (here: after the safe-mode notice).
+TEST(StartupQuit, AFailedStartStaysAFailureAndAQuitAloneEndsWithZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScratchDir dir; // the working folder
+    // Held as long as the search keeps the pointers.
+    std::string missing = dir.path + "/missing", program = dir.path + "/bin/mok";
+    data_set_places(program.c_str(), missing.c_str());
+    setenv("MOK_DATA_DIR", missing.c_str(), 1);
+    const struct {
+        bool data;
+        int status;
+        const char *told;
+    } cases[] = {{false, 1, "data was not found"}, {true, 0, "modo a prueba de fallos"}};
+    for (const auto &c : cases) {
+        if (c.data) {
+            mkdir("mok_datos", 0755);
+            FILE *mark = fopen("mok_datos/mok.ttf", "w"); // what marks the data folder
+            ASSERT_NE(mark, nullptr);
+            fclose(mark);
+        }
+        char name[] = "mok", safe[] = "safe";
+        char *argv[] = {name, safe, nullptr};
+        EXPECT_EXIT(
+            {
+                eng_catch_quit_requests();
+                raise(SIGTERM);
+                int status = game_main(2, argv);
+                alarm(0);
+                _exit(status);
+            },
+            ::testing::ExitedWithCode(c.status), c.told);
+    }
+    unsetenv("MOK_DATA_DIR");
+    data_set_places(nullptr, nullptr);
 }
 
 } // namespace
