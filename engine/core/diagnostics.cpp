@@ -122,15 +122,19 @@ static void wait_for_enter(void) {
 }
 
 void eng_fatal_pause(const char *message) {
+    // Only someone at a terminal can press Enter; a pipe or a file that never
+    // ends would hold the program for ever, so there the message just ends.
+    int waits = isatty(0);
+    const char *ending = waits ? " (PRESS ENTER)" : "\n";
     log_text(message);
-    log_text(" (PRESS ENTER)");
+    log_text(ending);
     // A silent sink would leave the player waiting on a prompt nobody sees, so
-    // the prompt always reaches standard error (once, if the sink wrote it).
+    // the message always reaches standard error (once, if the sink wrote it).
     int sink_wrote = log_sink.text == default_text && default_sink_writes();
     if (!sink_wrote) {
         fputs(message ? message : "", stderr);
-        fputs(" (PRESS ENTER)", stderr);
+        fputs(ending, stderr);
     }
     fflush(stderr);
-    wait_for_enter();
+    if (waits) wait_for_enter();
 }

@@ -19,5 +19,6 @@ void log_int(int value);
 void eng_report_gl(void);
 // Logs the message and " (PRESS ENTER)", writes both to standard error too
 // (unless the sink already did), then waits for one byte of standard input
-// (or its end, or a quit request).
+// (or its end, or a quit request). When standard input is not a terminal the
+// message ends with a line feed instead and nothing is waited for.
 void eng_fatal_pause(const char *message);

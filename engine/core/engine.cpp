@@ -11,7 +11,9 @@
 #include <GL/gl.h>
 #include <SDL_image.h>
 #include <SDL_mixer.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 int eng_initialised;
 int audio_opened;
@@ -50,7 +52,11 @@ static const EngColourMode eng_colour_modes[4] = {
 static_assert(ENG_COLOUR_32 >> 6 == 3 && ENG_COLOUR_16_555 >> 6 == 2 && ENG_COLOUR_16_565 >> 6 == 1,
               "colour modes are indexed by flag bits 6 and 7");
 
-enum { ENG_MIXER_CLOSE_LIMIT = 100 }; // closes tried by eng_shutdown
+enum {
+    ENG_MIXER_CLOSE_LIMIT = 100, // closes tried by eng_shutdown
+    ENG_DISPLAY_TRIES = 5,       // starts tried while a named display cannot be reached
+    ENG_DISPLAY_RETRY_MS = 100,
+};
 
 static void eng_set_attributes(const EngColourMode *mode) {
     if (!mode->set_attributes) return;
@@ -69,6 +75,42 @@ static void eng_free_icon(void) {
     window_icon = nullptr;
 }
 
+// SDL's offscreen and dummy drivers draw where nobody can see.
+static int eng_video_visible(void) {
+    char name[32] = "";
+    if (!SDL_VideoDriverName(name, sizeof name)) return 0;
+    return strcmp(name, "offscreen") != 0 && strcmp(name, "dummy") != 0;
+}
+
+int eng_start_video(Uint32 subsystems) {
+    const char *display = getenv("DISPLAY");
+    const char *wayland = getenv("WAYLAND_DISPLAY");
+    int named = (display && *display) || (wayland && *wayland);
+    for (int attempt = 1;; attempt++) {
+        if (SDL_Init(subsystems | SDL_INIT_VIDEO) < 0) return 0;
+        if (eng_video_visible()) return 1;
+        SDL_Quit();
+        // A display is named but SDL could not reach it: an X server under
+        // load drops a connection made right after another one closed, as
+        // SDL's own probe does, so a later try gets through.
+        if (!named || attempt == ENG_DISPLAY_TRIES) break;
+        SDL_Delay(ENG_DISPLAY_RETRY_MS);
+    }
+    SDL_SetError(named ? "the display could not be reached"
+                       : "there is no display: DISPLAY is not set");
+    return 0;
+}
+
+// Quits SDL keeping its reason for the failure, which SDL_Quit would clear,
+// so the caller of eng_init can still tell it.
+static void eng_quit_keeping_error(void) {
+    char reason[256];
+    snprintf(reason, sizeof reason, "%s", SDL_GetError());
+    eng_free_icon();
+    SDL_Quit();
+    SDL_SetError("%s", reason);
+}
+
 int eng_init(int width, int height, int flags) {
     progress_function = eng_loading_tick;
     input_clear();
@@ -80,7 +122,7 @@ int eng_init(int width, int height, int flags) {
     // A window needs no scaling, and scaling costs a full framebuffer copy per
     // swap. The setting is read when SDL starts, so it is made before.
     if (!(flags & ENG_FULLSCREEN)) setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0) {
+    if (!eng_start_video(SDL_INIT_TIMER | SDL_INIT_NOPARACHUTE)) {
         log_text("ERROR: No se pudo inicializar SDL (error: '");
         log_text(SDL_GetError());
         log_text("').\n");
@@ -98,14 +140,16 @@ int eng_init(int width, int height, int flags) {
     if (flags & ENG_FULLSCREEN) video_flags |= SDL_FULLSCREEN;
     screen_surface = SDL_SetVideoMode(width, height, mode->bits_per_pixel, video_flags);
     if (!screen_surface) {
-        // Latin-1 bytes; the stray 0x81 before the accented letter belongs to the message.
-        log_text("ERROR: No se pudo establecer el modo gr\x81"
+        // One piece with SDL's reason, so the pause shows the whole message.
+        // Latin-1 bytes; the stray 0x81 before the accented letter belongs to it.
+        char message[320];
+        snprintf(message, sizeof message,
+                 "ERROR: No se pudo establecer el modo gr\x81"
                  "\xE1"
-                 "fico OpenGL (error: '");
-        log_text(SDL_GetError());
-        eng_fatal_pause("').");
-        eng_free_icon();
-        SDL_Quit();
+                 "fico OpenGL (error: '%s').",
+                 SDL_GetError());
+        eng_fatal_pause(message);
+        eng_quit_keeping_error();
         return 0;
     }
     eng_report_gl();

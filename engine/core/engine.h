@@ -21,8 +21,13 @@ extern SDL_Surface *window_icon;     // the decoded, fully transparent icon; nul
 extern EngCallback frame_callback;
 
 // Starts SDL and opens the OpenGL window. 1 on success, 0 on failure (already
-// initialised, SDL refused, or no video mode).
+// initialised, no display SDL can reach, or no video mode), with the reason
+// left in SDL_GetError.
 int eng_init(int width, int height, int flags);
+// Starts SDL's video (with the other subsystems given) on a display a player
+// can see, never on SDL's offscreen or dummy drivers. 1, or 0 with SDL quit and
+// the reason in SDL_GetError.
+int eng_start_video(Uint32 subsystems);
 // Opens the mixer at 44.1 kHz stereo. 1 on success, 0 on failure.
 int eng_open_audio(void);
 // Install (or clear with null) the frame callback; returns the callback passed.

@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -58,23 +59,44 @@ template <typename Body> std::string capture_fd(int fd, Body body) {
     return out;
 }
 
-// Runs body with standard input reading the given bytes from a pipe, then
-// returns whatever body left unread.
-template <typename Body> std::string with_stdin(const std::string &bytes, Body body) {
-    int pipe_fds[2];
-    EXPECT_EQ(pipe(pipe_fds), 0);
-    EXPECT_EQ(write(pipe_fds[1], bytes.data(), bytes.size()), (ssize_t)bytes.size());
-    close(pipe_fds[1]);
+// Runs body with standard input reading the given bytes, from a pipe or from
+// a terminal (a pseudo-terminal in raw mode, so each byte can be read at
+// once), then returns whatever body left unread.
+template <typename Body>
+std::string with_stdin(const std::string &bytes, bool terminal, Body body) {
+    int reader = -1, writer = -1;
+    if (terminal) {
+        writer = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(writer, 0);
+        EXPECT_EQ(grantpt(writer), 0);
+        EXPECT_EQ(unlockpt(writer), 0);
+        reader = open(ptsname(writer), O_RDWR | O_NOCTTY);
+        EXPECT_GE(reader, 0);
+        struct termios raw;
+        tcgetattr(reader, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(reader, TCSANOW, &raw);
+    } else {
+        int pipe_fds[2];
+        EXPECT_EQ(pipe(pipe_fds), 0);
+        reader = pipe_fds[0];
+        writer = pipe_fds[1];
+    }
+    EXPECT_EQ(write(writer, bytes.data(), bytes.size()), (ssize_t)bytes.size());
+    if (!terminal) close(writer);
     int saved = dup(0);
-    dup2(pipe_fds[0], 0);
-    close(pipe_fds[0]);
+    dup2(reader, 0);
+    close(reader);
     body();
+    // What is left: up to the pipe's end, or all the terminal holds now.
+    fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
     std::string rest;
     char c;
     while (read(0, &c, 1) == 1)
         rest += c;
     dup2(saved, 0);
     close(saved);
+    if (terminal) close(writer);
     return rest;
 }
 
@@ -124,28 +146,39 @@ TEST_F(Diagnostics, DefaultSinkWritesOnlyWhenAsked) {
     }
 }
 
-TEST_F(Diagnostics, FatalPauseAtEndOfInputReturnsAndShowsThePrompt) {
-    log_set_sink(&recording_sink);
-    std::string err;
-    std::string rest =
-        with_stdin("", [&] { err = capture_fd(2, [] { eng_fatal_pause("boom"); }); });
-    EXPECT_EQ(rest, "");
-    EXPECT_EQ(err, "boom (PRESS ENTER)");
-    ASSERT_EQ(recorded.size(), 2u);
-    EXPECT_EQ(recorded[0].text, "boom");
-    EXPECT_EQ(recorded[1].text, " (PRESS ENTER)");
-}
-
-TEST_F(Diagnostics, FatalPauseConsumesExactlyOneByte) {
-    std::string rest = with_stdin("\nxy", [] { capture_fd(2, [] { eng_fatal_pause("m"); }); });
-    EXPECT_EQ(rest, "xy");
-}
-
-TEST_F(Diagnostics, FatalPauseShowsThePromptOnceWhenTheSinkWrites) {
-    setenv("MOK_LOG", "1", 1);
-    std::string err;
-    with_stdin("", [&] { err = capture_fd(2, [] { eng_fatal_pause("boom"); }); });
-    EXPECT_EQ(err, "boom (PRESS ENTER)");
+// At a terminal the pause prompts and takes exactly one byte; anywhere else
+// it ends its line and takes nothing. The message reaches standard error
+// once, whether or not the sink writes there too.
+TEST_F(Diagnostics, FatalPauseWaitsOnlyAtATerminal) {
+    const struct {
+        bool terminal, sink_writes;
+        const char *input, *err, *rest, *ending;
+    } cases[] = {
+        {true, false, "\nxy", "boom (PRESS ENTER)", "xy", " (PRESS ENTER)"},
+        {true, true, "\nxy", "boom (PRESS ENTER)", "xy", nullptr},
+        {false, false, "\nxy", "boom\n", "\nxy", "\n"},
+        {false, true, "", "boom\n", "", nullptr},
+    };
+    for (const auto &c : cases) {
+        recorded.clear();
+        if (c.sink_writes)
+            setenv("MOK_LOG", "1", 1);
+        else
+            log_set_sink(&recording_sink);
+        std::string err;
+        std::string rest = with_stdin(
+            c.input, c.terminal, [&] { err = capture_fd(2, [] { eng_fatal_pause("boom"); }); });
+        log_set_sink(nullptr);
+        unsetenv("MOK_LOG");
+        SCOPED_TRACE(std::string(c.terminal ? "terminal" : "pipe") +
+                     (c.sink_writes ? ", writing sink" : ""));
+        EXPECT_EQ(err, c.err);
+        EXPECT_EQ(rest, c.rest);
+        if (!c.ending) continue;
+        ASSERT_EQ(recorded.size(), 2u);
+        EXPECT_EQ(recorded[0].text, "boom");
+        EXPECT_EQ(recorded[1].text, c.ending);
+    }
 }
 
 // A player at a terminal who asks the game to quit instead of pressing Enter:

@@ -8,10 +8,12 @@
 
 #include <GL/gl.h>
 #include <SDL_mixer.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -248,35 +250,69 @@ TEST_F(Engine, LoopSweepsTexturesOncePerPass) {
     }
 }
 
-// The two exits below run in a fresh copy of this program, so the engine
-// they start is the only one in that process.
-TEST(EngineExit, VideoModeFailureReportsPausesAndFails) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-            freopen("/dev/null", "r", stdin);
-            log_set_sink(&recording_sink);
-            int result = eng_init(640, 480, 0);
-            const std::string expected_start = "ERROR: No se pudo establecer el modo gr\x81\xE1"
-                                               "fico OpenGL (error: '";
-            bool message_ok = logged.compare(0, expected_start.size(), expected_start) == 0 &&
-                              logged.size() > expected_start.size() + 17 &&
-                              logged.compare(logged.size() - 17, 17, "'). (PRESS ENTER)") == 0;
-            _exit(result == 0 && !eng_initialised && message_ok ? 7 : 1);
-        },
-        ::testing::ExitedWithCode(7), "'\\)\\. \\(PRESS ENTER\\)");
+// Standard input as a pipe whose writer stays open, as when the game is started
+// from a desktop menu: reading it would wait for ever. An alarm turns such a
+// wait into a failed exit.
+void stdin_open_pipe(void) {
+    int fds[2];
+    if (pipe(fds) != 0) _exit(2);
+    dup2(fds[0], 0);
+    alarm(20);
 }
 
-TEST(EngineExit, ExitWhileRunningPausesThenShutsDown) {
+// The exits below run in a fresh copy of this program, so the engine they
+// start is the only one in that process. The window cannot open when GL cannot
+// be loaded, or when there is no display (SDL would fall back to an offscreen
+// driver nobody sees): either way eng_init fails with a whole message and
+// leaves SDL's reason for its caller, without waiting on standard input.
+TEST(EngineExit, WindowFailuresReportAndFailWithoutWaiting) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using ::testing::HasSubstr;
+    const struct {
+        const char *name;
+        bool display;
+        const char *gl_library; // null: the system's
+        const char *logged, *reason, *err;
+    } cases[] = {
+        {"no_gl", true, "/nonexistent/libGL.so",
+         "ERROR: No se pudo establecer el modo gr\x81\xE1"
+         "fico OpenGL (error: 'Failed loading /nonexistent/libGL.so",
+         "Failed loading /nonexistent/libGL.so", "(error: 'Failed loading /nonexistent/libGL.so"},
+        {"no_display", false, nullptr,
+         "ERROR: No se pudo inicializar SDL (error: 'there is no display", "no display", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                if (!c.display) unsetenv("DISPLAY");
+                if (c.gl_library) setenv("SDL_OPENGL_LIBRARY", c.gl_library, 1);
+                stdin_open_pipe();
+                log_set_sink(&recording_sink);
+                int result = eng_init(640, 480, 0);
+                std::string reason = SDL_GetError();
+                bool ok = result == 0 && !eng_initialised && screen_surface == nullptr &&
+                          logged.rfind(c.logged, 0) == 0 &&
+                          logged.find("PRESS ENTER") == std::string::npos &&
+                          reason.find(c.reason) != std::string::npos;
+                if (!ok)
+                    fprintf(stderr, "logged: %s\nreason: %s\n", logged.c_str(), reason.c_str());
+                _exit(ok ? 7 : 1);
+            },
+            ::testing::ExitedWithCode(7),
+            ::testing::AllOf(HasSubstr(c.err), ::testing::Not(HasSubstr("PRESS ENTER"))));
+    }
+}
+
+TEST(EngineExit, ExitWhileRunningTellsThenShutsDown) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            freopen("/dev/null", "r", stdin);
+            stdin_open_pipe();
             if (eng_init(160, 120, 0) != 1) _exit(1);
             exit(0);
         },
-        ::testing::ExitedWithCode(0), "\nTorvex/SDL crashed\\. \\(PRESS ENTER\\)");
+        ::testing::ExitedWithCode(0), "\nTorvex/SDL crashed\\.\n");
 }
 
 TEST(EngineExit, ExitAfterShutdownIsQuiet) {
