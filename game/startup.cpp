@@ -10,6 +10,7 @@
 #include "engine/textures/image_loading.h"
 #include "engine/textures/surface.h"
 #include "engine/textures/texture_table.h"
+#include "game/asset_check.h"
 #include "game/cell_placement.h"
 #include "game/cells/cell_table.h"
 #include "game/command_line.h"
@@ -26,6 +27,7 @@
 
 #include <SDL_mixer.h>
 #include <signal.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
@@ -37,6 +39,8 @@ enum {
     LEVEL_TILE = 64, // pixels per tile side in the level images
     ALGA_LAYERS = 2,
     MUSIC_FADE_MS = 500,
+    STARTUP_MESSAGE_SIZE = DATA_REPORT_CAPACITY + 512,
+    STARTUP_WHY_SIZE = 512, // the reason that follows a file's name
 };
 
 static_assert(CELL_PLACEMENT_COUNT == 114, "the level has 114 cells");
@@ -57,14 +61,22 @@ static const char *const SAFE_MODE_NOTICE =
 
 static const char *const MUSIC_FILE = "mok_datos/musica.ogg";
 static const char *const BACKGROUND_FILE = "mok_datos/mapa1_fondo.jpg";
+static const char *const PLAYER_PICTURE_FILE = "mok_datos/celula0.png"; // the leader's too
 static const char *const CELL_FILES[GAME_CELL_PICTURES] = {
-    "mok_datos/celula0.png", "mok_datos/celula1.png", "mok_datos/celula2.png",
+    PLAYER_PICTURE_FILE,     "mok_datos/celula1.png", "mok_datos/celula2.png",
     "mok_datos/celula3.png", "mok_datos/celula4.png",
 };
+static const char *const ALGA_FILES[ALGA_COUNT] = {"mok_datos/alga1.png", "mok_datos/alga2.png"};
+static const char *const LEVEL_COLOUR_FILE = "mok_datos/mapa1_color.jpg";
+static const char *const LEVEL_SHADOW_FILE = "mok_datos/mapa1_sombras.jpg";
+static const char *const LEVEL_WALL_FILE = "mok_datos/mapa1_pared.jpg";
 static const char *const LEVEL_ALPHA_FILE = "mok_datos/mapa1_alfa.jpg";
+static const char *const LEVEL_WALL_ALPHA_FILE = "mok_datos/mapa1_pared_alfa.jpg";
+static const char *const COLLISION_FILE = "mok_datos/mapa1_colision.jpg";
 static const float ALGA_DEPTH = -0.94f;
 
 // A picture loaded into a texture of its own before the loading screen shows.
+// Play goes on without any of them.
 typedef struct StartupPicture {
     int *texture;
     const char *file;
@@ -78,9 +90,8 @@ static const StartupPicture startup_pictures[] = {
     {&background_texture, BACKGROUND_FILE},
 };
 
-// The algae's sprites and pictures, in the order of alga_placements.
+// The algae's sprites, in the order of alga_placements and ALGA_FILES.
 static int *const ALGA_MESHES[ALGA_COUNT] = {&alga1_mesh, &alga2_mesh};
-static const char *const ALGA_FILES[ALGA_COUNT] = {"mok_datos/alga1.png", "mok_datos/alga2.png"};
 
 // A sound chunk global and its file, in loading order.
 typedef struct StartupSound {
@@ -104,18 +115,67 @@ typedef struct StartupLayer {
 } StartupLayer;
 
 static const StartupLayer startup_layers[] = {
-    {0, "mok_datos/mapa1_color.jpg", LEVEL_ALPHA_FILE},
-    {1, "mok_datos/mapa1_sombras.jpg", LEVEL_ALPHA_FILE},
-    {2, "mok_datos/mapa1_pared.jpg", "mok_datos/mapa1_pared_alfa.jpg"},
+    {0, LEVEL_COLOUR_FILE, LEVEL_ALPHA_FILE},
+    {1, LEVEL_SHADOW_FILE, LEVEL_ALPHA_FILE},
+    {2, LEVEL_WALL_FILE, LEVEL_WALL_ALPHA_FILE},
 };
-static const char *const COLLISION_FILE = "mok_datos/mapa1_colision.jpg";
+
+// A file without which there is no game, and how it is checked before the
+// window opens. The rest (sounds, music, background, logos, algae, the other
+// cell pictures) may be lost: play goes on without them.
+typedef struct StartupEssential {
+    const char *file;
+    AssetCheck check;
+} StartupEssential;
+
+static const StartupEssential startup_essentials[] = {
+    {LEVEL_COLOUR_FILE, asset_check_picture},     {LEVEL_SHADOW_FILE, asset_check_picture},
+    {LEVEL_WALL_FILE, asset_check_picture},       {LEVEL_ALPHA_FILE, asset_check_picture},
+    {LEVEL_WALL_ALPHA_FILE, asset_check_picture}, {COLLISION_FILE, asset_check_picture},
+    {PLAYER_PICTURE_FILE, asset_check_picture},   {MENU_FONT_FILE, asset_check_font},
+};
+
+// Why the game cannot start, kept for the player until the engine is down.
+static char startup_failure[STARTUP_MESSAGE_SIZE];
+
+// Records why the game cannot start. 0, for the caller to return.
+__attribute__((format(printf, 1, 2))) static int startup_fail(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(startup_failure, sizeof startup_failure, format, args);
+    va_end(args);
+    return 0;
+}
+
+// An essential file is damaged or missing; why follows its path.
+static int startup_fail_file(const char *file, const char *why) {
+    return startup_fail("The game cannot start: its file %s %s. Installing the game again "
+                        "brings its files back.",
+                        data_path(file).text, why);
+}
+
+// An essential file the decoder refused, with the decoder's reason.
+static int startup_fail_decode(const char *file) {
+    char why[STARTUP_WHY_SIZE];
+    snprintf(why, sizeof why, "could not be read as a picture (%s)", SDL_GetError());
+    return startup_fail_file(file, why);
+}
+
+// A file play can go without, told in one line.
+static void startup_tell_missing(const char *file) {
+    fprintf(stderr, "mok: %s could not be loaded (%s); the game goes on without it\n",
+            data_path(file).text, SDL_GetError());
+}
 
 void startup_open_sound(void) {
+    // Without a mixer every file fails alike; start-up has told that once.
     music = Mix_LoadMUS(data_path(MUSIC_FILE).text);
+    if (!music && audio_opened) startup_tell_missing(MUSIC_FILE);
     Mix_FadeInMusic(music, -1, MUSIC_FADE_MS);
     for (const StartupSound &sound : startup_sounds) {
         SDL_RWops *file = SDL_RWFromFile(data_path(sound.file).text, "rb");
         *sound.chunk = file ? Mix_LoadWAV_RW(file, 1) : 0;
+        if (!*sound.chunk && audio_opened) startup_tell_missing(sound.file);
     }
     // The music starts again with a new fade-in, under the ambient loop.
     Mix_FadeInMusic(music, -1, MUSIC_FADE_MS);
@@ -144,15 +204,38 @@ int startup_create_cells(void) {
     return created;
 }
 
-static void startup_load_level(void) {
+int startup_check_files(void) {
+    char why[STARTUP_WHY_SIZE];
+    for (const StartupEssential &essential : startup_essentials)
+        if (!essential.check(data_path(essential.file).text, why, sizeof why))
+            return startup_fail_file(essential.file, why);
+    return 1;
+}
+
+// The layer's image that does not decode, told with the decoder's reason.
+static int startup_fail_layer(const StartupLayer *layer) {
+    const char *const files[] = {layer->colour_file, layer->alpha_file};
+    for (const char *file : files) {
+        SDL_Surface *image = surface_load(data_path(file).text);
+        if (!image) return startup_fail_decode(file);
+        SDL_FreeSurface(image);
+    }
+    return startup_fail("The game cannot start: its level layer from %s could not be made.",
+                        data_path(layer->colour_file).text);
+}
+
+int startup_load_level(void) {
+    // A failed step returns 0; the level keeps what it had, and start-up stops.
     level_mesh = mesh_create(-1, LEVEL_LAYERS, LEVEL_COLS, LEVEL_ROWS);
     for (const StartupLayer &layer : startup_layers)
-        level_mesh =
-            mesh_load_layer(level_mesh, layer.layer, data_path(layer.colour_file).text,
-                            data_path(layer.alpha_file).text, LEVEL_TILE, LEVEL_TILE, 0, 0, 0);
-    level_mesh = mesh_load_collision(level_mesh, data_path(COLLISION_FILE).text, LEVEL_TILE,
-                                     LEVEL_TILE, 0, 0);
-    level_mesh = mesh_set_rect(level_mesh, -1.0f, -2.0f, 1.0f, 2.0f, -1.0f);
+        if (!mesh_load_layer(level_mesh, layer.layer, data_path(layer.colour_file).text,
+                             data_path(layer.alpha_file).text, LEVEL_TILE, LEVEL_TILE, 0, 0, 0))
+            return startup_fail_layer(&layer);
+    if (!mesh_load_collision(level_mesh, data_path(COLLISION_FILE).text, LEVEL_TILE, LEVEL_TILE, 0,
+                             0))
+        return startup_fail_decode(COLLISION_FILE);
+    mesh_set_rect(level_mesh, -1.0f, -2.0f, 1.0f, 2.0f, -1.0f);
+    return 1;
 }
 
 void startup_load_ahead(void) {
@@ -168,42 +251,70 @@ void startup_load_ahead(void) {
     surface_load_ahead(data_path(COLLISION_FILE).text);
 }
 
-void startup_load_world(void) {
+// A picture play can go without; 0 after telling why it is missing.
+static int startup_optional_texture(const char *file) {
+    int texture = tex_load(-1, data_path(file).text, 0, 0, 0, 0);
+    if (!texture) startup_tell_missing(file);
+    return texture;
+}
+
+// The player's picture makes the player and the leader; without them there is no game.
+static int startup_check_player(void) {
+    if (cell_record(player_cell)) return 1;
+    const SDL_Surface *picture = tex_surface(tex_cell[0]);
+    char why[STARTUP_WHY_SIZE];
+    snprintf(why, sizeof why, "is too small: %d by %d pixels, where a cell needs %d by %d",
+             picture ? picture->w : 0, picture ? picture->h : 0, CELL_GRID, CELL_GRID);
+    return startup_fail_file(PLAYER_PICTURE_FILE, why);
+}
+
+static int startup_make_world(void) {
     text_texture = tex_create(MENU_TEXT_SIZE, MENU_TEXT_SIZE, 0);
-    for (const StartupPicture &picture : startup_pictures)
+    const char *told = nullptr; // the background's second copy fails as the first did
+    for (const StartupPicture &picture : startup_pictures) {
         *picture.texture = tex_load(-1, data_path(picture.file).text, 0, 0, 0, 0);
+        if (!*picture.texture && picture.file != told) {
+            startup_tell_missing(picture.file);
+            told = picture.file;
+        }
+    }
     main_camera = cam_create(0.0f, 0.0f, 0.0f);
     cam_set_aspect(main_camera, 4.0f / 3.0f);
 
     eng_set_loading_callback(loading_screen_draw);
     eng_loading_tick();
-    for (int k = 0; k < GAME_CELL_PICTURES; k++)
-        tex_cell[k] = tex_load(-1, data_path(CELL_FILES[k]).text, 0, 0, 0, 0);
+    tex_cell[0] = tex_load(-1, data_path(PLAYER_PICTURE_FILE).text, 0, 0, 0, 0);
+    if (!tex_cell[0]) return startup_fail_decode(PLAYER_PICTURE_FILE);
+    for (int k = 1; k < GAME_CELL_PICTURES; k++)
+        tex_cell[k] = startup_optional_texture(CELL_FILES[k]);
     startup_create_cells();
-    for (int k = 0; k < ALGA_COUNT; k++)
+    if (!startup_check_player()) return 0;
+    for (int k = 0; k < ALGA_COUNT; k++) {
         *ALGA_MESHES[k] =
             sprite_create(-1, data_path(ALGA_FILES[k]).text, 0, ALGA_LAYERS, ALGA_GRID,
                           alga_placements[k].x, alga_placements[k].y, ALGA_DEPTH);
-    startup_load_level();
+        if (!*ALGA_MESHES[k]) startup_tell_missing(ALGA_FILES[k]);
+    }
+    return startup_load_level();
+}
+
+int startup_load_world(void) {
+    int loaded = startup_make_world();
     eng_set_loading_callback(0);
-    work_finish(); // what nobody loaded is freed
+    work_finish(); // what nobody loaded is freed, a failed start's too
+    return loaded;
 }
 
 // Finds the data folder, and with it where the settings live. Without one,
-// tells where it looked: 0, before any window opens.
+// 0 with where it looked kept for startup_tell_failure, before any window opens.
 static int startup_find_data(void) {
     char looked[DATA_REPORT_CAPACITY];
     int source = data_find(looked, sizeof looked);
-    if (source == DATA_NOT_FOUND) {
-        char text[DATA_REPORT_CAPACITY + 512];
-        snprintf(text, sizeof text,
-                 "The game's data was not found. Looked in:\n%s"
-                 "Set MOK_DATA_DIR to the folder that holds the game's files, or start mok "
-                 "in the folder that holds mok_datos.",
-                 looked);
-        notice_show(FAILURE_CAPTION, text);
-        return 0;
-    }
+    if (source == DATA_NOT_FOUND)
+        return startup_fail("The game's data was not found. Looked in:\n%s"
+                            "Set MOK_DATA_DIR to the folder that holds the game's files, or "
+                            "start mok in the folder that holds mok_datos.",
+                            looked);
     settings_locate(source == DATA_FROM_WORKING_FOLDER);
     return 1;
 }
@@ -224,19 +335,27 @@ int startup_begin(int argc, char **argv) {
 
     int width, height, flags;
     settings_load(&width, &height, &flags);
+    if (!startup_check_files()) return STARTUP_FAILED;
     startup_load_ahead(); // the workers decode while the window opens
     if (!eng_init(width, height, flags)) {
+        startup_fail("The game cannot start: its %d by %d OpenGL window could not open (%s).",
+                     width, height, SDL_GetError());
         work_finish();
-        fprintf(stderr, "mok: could not open a %dx%d OpenGL window: %s\n", width, height,
-                SDL_GetError());
         return STARTUP_FAILED;
     }
-    if (!safe_mode) eng_open_audio();
+    if (!safe_mode && !eng_open_audio())
+        fprintf(stderr, "mok: the game plays without sound (%s)\n", SDL_GetError());
     SDL_WM_SetCaption(WINDOW_TITLE, ICON_TITLE);
     if (!safe_mode) startup_open_sound();
     sound_control_apply(); // the music at a quarter of full volume, or the player's choice
     how_to_play_start();
     return STARTUP_READY;
+}
+
+void startup_tell_failure(void) {
+    // The notice box needs SDL to itself, so the game's window goes first.
+    eng_shutdown();
+    notice_show(FAILURE_CAPTION, startup_failure);
 }
 
 int game_main(int argc, char **argv) {
@@ -246,12 +365,15 @@ int game_main(int argc, char **argv) {
     // First of all, so a quit request is honoured from the first moment.
     eng_catch_quit_requests();
     if (command_line_answer(argc, argv, stdout)) return 0;
-    // A failure stays a failure when a quit arrives as it is told.
+    // A failure stays a failure when a quit arrives as it is told. A quit
+    // request during loading stops it early: the loaders refuse further
+    // files, which is no failure, and play is not entered.
     int begun = startup_begin(argc, argv);
-    if (begun != STARTUP_READY) return begun == STARTUP_QUIT ? 0 : 1;
-    // A quit request during loading stops it early: the loaders refuse
-    // further files, and play is not entered.
-    startup_load_world();
+    if (begun == STARTUP_QUIT) return 0;
+    if (begun == STARTUP_FAILED || (!startup_load_world() && !eng_quit_requested())) {
+        startup_tell_failure();
+        return 1;
+    }
     play_reset();
     eng_set_frame_callback(play_frame);
     if (!eng_quit_requested()) eng_run();

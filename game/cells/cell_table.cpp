@@ -7,7 +7,6 @@
 #include <stdlib.h>
 
 enum {
-    CELL_GRID = 8,   // a cell's sprite is CELL_GRID by CELL_GRID tiles
     CELL_LAYERS = 2, // layer 0 is drawn; layer 1 follows it through relaxation
     RAND_TOP = 32767,
 };

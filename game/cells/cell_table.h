@@ -4,6 +4,7 @@
 
 enum {
     CELL_CAPACITY = 256, // slot 0 is never handed out: 255 usable handles
+    CELL_GRID = 8,       // a cell's sprite is CELL_GRID by CELL_GRID tiles, a pixel each at least
 };
 
 // Cells swim just in front of the level, at this depth.

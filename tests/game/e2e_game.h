@@ -77,7 +77,9 @@ struct Game {
     std::string program = build_dir() + "/mok";
     // The game's environment besides the audio driver: "NAME=value" sets, "NAME" unsets.
     std::vector<std::string> env = {"MOK_DATA_DIR"};
-    std::string display; // the X display the game and the tools use; empty: the test's own
+    std::string display;     // the X display the game and the tools use; empty: the test's own
+    bool stdin_pipe = false; // standard input a pipe nobody writes to, as from a desktop menu
+    int stdin_writer = -1;   // its open end, held until the game is gone
 
     explicit Game(const char *assets) {
         char name[] = "/tmp/mok_e2e_XXXXXX";
@@ -105,16 +107,37 @@ struct Game {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
+        if (stdin_writer >= 0) close(stdin_writer);
         shell("rm -rf '" + dir + "'");
+    }
+
+    // Replaces one file of the game's own asset folder (made with every file
+    // linked, not "all") by a damaged one: "truncated" (its first half),
+    // "empty", "wrong" (text, not the file's format) or "missing".
+    void damage(const std::string &file, const std::string &kind) {
+        std::string path = dir + "/mok_datos/" + file;
+        struct stat info;
+        ASSERT_EQ(lstat((dir + "/mok_datos").c_str(), &info), 0);
+        ASSERT_TRUE(S_ISDIR(info.st_mode)) << "the build's own assets must stay whole";
+        std::string content = read_text(path);
+        ASSERT_NE(content, "<missing>") << file;
+        unlink(path.c_str());
+        if (kind == "truncated") write_text(path, content.substr(0, content.size() / 2));
+        if (kind == "empty") write_text(path, "");
+        if (kind == "wrong") write_text(path, "this is not what the file should hold\n");
     }
 
     void start(std::vector<std::string> args, const char *audio = "dummy") {
         status = -1;
+        int stdin_fds[2] = {-1, -1};
+        if (stdin_pipe && stdin_writer < 0 && pipe(stdin_fds) == 0) stdin_writer = stdin_fds[1];
         pid = fork();
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0) _exit(120);
-            int in = open("/dev/null", O_RDONLY); // the fatal pause must never wait
+            // The fatal pause must never wait: no input at all, or a pipe.
+            int in = stdin_fds[0] >= 0 ? stdin_fds[0] : open("/dev/null", O_RDONLY);
             dup2(in, 0);
+            if (stdin_writer >= 0) close(stdin_writer);
             int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(err, 2);
             setenv("SDL_AUDIODRIVER", audio, 1);
@@ -142,6 +165,20 @@ struct Game {
             execv(program.c_str(), argv.data());
             _exit(121);
         }
+        if (stdin_fds[0] >= 0) close(stdin_fds[0]);
+    }
+
+    // The id of a window whose name matches the pattern, once it shows; empty
+    // when none did within the time or the game ended first.
+    std::string wait_window(const std::string &pattern, int timeout_ms = START_TIMEOUT_MS) {
+        for (int waited = 0; waited < timeout_ms; waited += 100) {
+            std::string ids =
+                shell(on_display("xdotool search --name '" + pattern + "' 2>/dev/null"));
+            if (!ids.empty()) return ids.substr(0, ids.find('\n'));
+            if (exited(0)) return "";
+            usleep(100000);
+        }
+        return "";
     }
 
     // A command of the X tools, run on the game's display.

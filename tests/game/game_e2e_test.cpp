@@ -1,4 +1,5 @@
-// The game's menu, play, settings file and fallback starts, end to end.
+// The game's menu, play, settings file and fallback starts, end to end; safe
+// mode and the starts that stop are in notice_e2e_test and damaged_files_e2e_test.
 #include "tests/game/e2e_game.h"
 
 namespace {
@@ -75,23 +76,6 @@ TEST_F(GameEndToEnd, SettingsFileChoosesTheWindowAndSigtermEndsCleanly) {
     EXPECT_EQ(first.h, 600);
     kill(game.pid, SIGTERM);
     EXPECT_EQ(game.exit_code(), 0) << game.errors();
-}
-
-TEST_F(GameEndToEnd, SafeModeIgnoresTheSettingsFileAndTellsWhy) {
-    Game game("all");
-    write_text(game.dir + "/mok.ini", "&videomode=1&videoresolution=2&");
-    game.start({"-safe"});
-    ASSERT_TRUE(game.find_window()) << game.errors();
-    Shot first;
-    ASSERT_TRUE(game.wait_for_play(&first)) << game.errors();
-    EXPECT_EQ(first.w, 640);
-    EXPECT_EQ(first.h, 480);
-    std::string notice = game.errors();
-    EXPECT_EQ(notice.rfind("Aviso\nSe ha iniciado MOK en modo a prueba de fallos.", 0), 0u)
-        << notice;
-    kill(game.pid, SIGTERM);
-    EXPECT_EQ(game.exit_code(), 0) << game.errors();
-    EXPECT_EQ(read_text(game.dir + "/mok.ini"), "&videomode=1&videoresolution=2&");
 }
 
 // A full disk, as a file-size limit of 0 makes it: the graphics page says the
@@ -182,8 +166,8 @@ const BadStart bad_starts[] = {
     {"settings_folder", "all", 2, "", "dummy", 640, 480},
     {"settings_fifo", "all", 3, "", "dummy", 640, 480},
     {"settings_sparse_2gb", "all", 4, "&videomode=1&videoresolution=2&", "dummy", 800, 600},
-    {"missing_files", "mapa1_colision.jpg musica.ogg mok.ttf celula3.png logo.png", 0, "", "dummy",
-     640, 480},
+    // Only files play can go without; the others stop the game (damaged_files_e2e_test).
+    {"missing_files", "musica.ogg celula3.png logo.png alga2.png", 0, "", "dummy", 640, 480},
     {"no_audio_device", "all", 0, "", "no-such-driver", 640, 480},
 };
 

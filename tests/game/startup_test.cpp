@@ -1,6 +1,8 @@
-// Start-up: the level's cells, and a start with files missing.
+// Start-up: the level's cells, the files the game cannot do without, and
+// starts with files missing or damaged.
 #include "engine/core/engine.h"
 #include "engine/mesh/mesh_table.h"
+#include "engine/mesh/mesh_table_internal.h"
 #include "engine/textures/texture_table_internal.h"
 #include "engine/camera/camera.h"
 #include "engine/core/quit_request.h"
@@ -8,6 +10,7 @@
 #include "game/cells/cell_table.h"
 #include "game/data_folder.h"
 #include "game/game_state.h"
+#include "game/notice.h"
 #include "game/startup.h"
 #include "tests/game/game_test_support.h"
 #include "tests/support/test_window.h"
@@ -99,24 +102,142 @@ TEST_F(StartupWorld, MissingPicturesMakeNoCellsAndNoCrash) {
     EXPECT_EQ(cell_record(1), nullptr);
 }
 
-TEST_F(StartupWorld, MissingAssetFolderLeavesEveryFileHandleEmpty) {
-    startup_load_world();       // the scratch folder has no mok_datos
+// What start-up told the player when it stopped, through the notice box.
+struct Told {
+    std::string caption, text;
+};
+std::vector<Told> told;
+void record_notice(const char *caption, const char *text) {
+    told.push_back({caption, text});
+}
+
+// Tells the failure start-up kept, as game_main does; the text shown.
+std::string tell_failure(void) {
+    told.clear();
+    notice_set_box(record_notice);
+    testing::internal::CaptureStderr();
+    startup_tell_failure();
+    std::string err = testing::internal::GetCapturedStderr();
+    notice_set_box(nullptr);
+    if (told.size() != 1) return "<not shown once>";
+    EXPECT_EQ(told[0].caption, "Mok");
+    EXPECT_NE(err.find(told[0].text), std::string::npos) << "standard error has it too";
+    return told[0].text;
+}
+
+// A picture the decoder reads (a BMP, whatever its name says), side by side.
+void write_picture(const char *path, int side) {
+    SDL_Surface *image =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, side, side, 24, 0xFF, 0xFF00, 0xFF0000, 0);
+    ASSERT_NE(image, nullptr);
+    SDL_FillRect(image, nullptr, SDL_MapRGB(image->format, 200, 120, 40));
+    ASSERT_EQ(SDL_SaveBMP(image, path), 0) << path;
+    SDL_FreeSurface(image);
+}
+
+TEST_F(StartupWorld, MissingAssetFolderStopsAtThePlayersPicture) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(startup_load_world(), 0); // the scratch folder has no mok_datos
+    std::string err = testing::internal::GetCapturedStderr();
     EXPECT_GT(text_texture, 0); // made, not loaded
     EXPECT_GT(main_camera, 0);
     EXPECT_EQ(logo_texture, 0);
     EXPECT_EQ(loading_logo_texture, 0);
     EXPECT_EQ(background_source, 0);
     EXPECT_EQ(background_texture, 0);
-    for (int k = 0; k < GAME_CELL_PICTURES; k++)
-        EXPECT_EQ(tex_cell[k], 0);
-    EXPECT_EQ(player_cell, 0);
-    EXPECT_EQ(alga1_mesh, 0);
-    EXPECT_EQ(alga2_mesh, 0);
-    EXPECT_EQ(level_mesh, 0);
+    EXPECT_EQ(tex_cell[0], 0);
+    EXPECT_EQ(cell_record(1), nullptr);
     EXPECT_EQ(loading_callback, nullptr);
     CamRecord *camera = cam_record(main_camera);
     ASSERT_NE(camera, nullptr);
     EXPECT_FLOAT_EQ(camera->aspect, 4.0f / 3.0f);
+    // The pictures play can go without are told one line each, the
+    // background once although it is read twice.
+    for (const char *file : {"logo.png", "logo.jpg", "mapa1_fondo.jpg"}) {
+        std::string line = std::string("mok: mok_datos/") + file + " could not be loaded (";
+        size_t at = err.find(line);
+        EXPECT_NE(at, std::string::npos) << err;
+        EXPECT_EQ(err.find(line, at + 1), std::string::npos) << err;
+    }
+    EXPECT_EQ(tell_failure().rfind("The game cannot start: its file mok_datos/celula0.png could "
+                                   "not be read as a picture (",
+                                   0),
+              0u);
+}
+
+TEST_F(StartupWorld, APlayersPictureTooSmallForACellStopsTheStart) {
+    mkdir("mok_datos", 0755);
+    write_picture("mok_datos/celula0.png", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(startup_load_world(), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(level_mesh, 0) << "loading stopped before the level";
+    EXPECT_NE(tell_failure().find("mok_datos/celula0.png is too small: 1 by 1 pixels, where a "
+                                  "cell needs 8 by 8"),
+              std::string::npos);
+}
+
+// A layer that fails leaves the level as it was: the handle is not replaced
+// by the failure's 0, and the layers made before keep their tiles.
+TEST_F(StartupWorld, ALayerThatFailsLeavesTheLevelAsItWas) {
+    mkdir("mok_datos", 0755);
+    for (const char *file : {"mapa1_color.jpg", "mapa1_alfa.jpg", "mapa1_pared.jpg",
+                             "mapa1_pared_alfa.jpg", "mapa1_colision.jpg"})
+        write_picture((std::string("mok_datos/") + file).c_str(), 128);
+    // The shadows, layer 1, are missing.
+    EXPECT_EQ(startup_load_level(), 0);
+    ASSERT_NE(mesh_record(level_mesh), nullptr);
+    EXPECT_EQ(mesh_cols(level_mesh), 32);
+    EXPECT_EQ(mesh_rows(level_mesh), 64);
+    // The 128-pixel picture covers the top-left two by two tiles of layer 0.
+    EXPECT_NE(mesh_get_tile(level_mesh, 0, 1, 62) & 0xFFFF, 0u);
+    EXPECT_EQ(mesh_get_tile(level_mesh, 0, 2, 62) & 0xFFFF, 0u);
+    EXPECT_NE(tell_failure().find("its file mok_datos/mapa1_sombras.jpg could not be read as a "
+                                  "picture ("),
+              std::string::npos);
+
+    // With every file there, the level is whole: three layers and the map.
+    ASSERT_EQ(test_window_open(640, 480), 1); // telling shut the engine down
+    write_picture("mok_datos/mapa1_sombras.jpg", 128);
+    mesh_clear_table();
+    ASSERT_EQ(startup_load_level(), 1);
+    for (int layer = 0; layer < 3; layer++)
+        EXPECT_NE(mesh_get_tile(level_mesh, layer, 0, 63) & 0xFFFF, 0u) << layer;
+    MeshRecord *level = mesh_record(level_mesh);
+    ASSERT_NE(level, nullptr);
+    EXPECT_NE(level->collision_map, nullptr);
+}
+
+// Every file without which there is no game is checked before the window
+// opens, and the first one found unusable is named; the others may be lost.
+TEST(StartupFiles, EachEssentialFileIsCheckedAndNamed) {
+    ScratchDir dir;
+    mkdir("mok_datos", 0755);
+    const std::string jpeg("\xFF\xD8\xFF\xE0 picture \xFF\xD9", 15);
+    const char *const essentials[] = {
+        "mapa1_color.jpg",      "mapa1_sombras.jpg",  "mapa1_pared.jpg", "mapa1_alfa.jpg",
+        "mapa1_pared_alfa.jpg", "mapa1_colision.jpg", "celula0.png",     "mok.ttf",
+    };
+    auto write_all = [&] {
+        for (const char *file : essentials)
+            write_file((std::string("mok_datos/") + file).c_str(), jpeg);
+        write_file("mok_datos/mok.ttf",
+                   read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    };
+    write_all();
+    EXPECT_EQ(startup_check_files(), 1) << tell_failure();
+    for (const char *file : essentials) {
+        write_all();
+        std::string path = std::string("mok_datos/") + file;
+        write_file(path.c_str(), "");
+        EXPECT_EQ(startup_check_files(), 0) << file;
+        EXPECT_EQ(tell_failure(),
+                  "The game cannot start: its file " + path +
+                      (std::string(file) == "mok.ttf"
+                           ? " is not a font the game can use (Couldn't load font file)"
+                           : " is empty") +
+                      ". Installing the game again brings its files back.");
+    }
 }
 
 // A quit requested as a start goes on: a start that fails (here: no data

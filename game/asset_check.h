@@ -1,0 +1,16 @@
+// Checks of the files the game cannot do without, made before the window
+// opens and before anything is decoded, so that a damaged install is told at
+// once and by name.
+#pragma once
+
+// Checks one file; 1 when it looks usable, else 0 with the reason, a phrase
+// that follows the file's name ("is empty"), in why.
+typedef int (*AssetCheck)(const char *path, char *why, int why_size);
+
+// A picture: a readable, non-empty file; a JPEG or PNG picture must also be
+// whole (its end marker present), since a cut JPEG would decode as a picture
+// with its lower part grey. Other content is left to the decoder.
+int asset_check_picture(const char *path, char *why, int why_size);
+// A font: SDL_ttf opens it and renders the letters, digits and signs the
+// game writes with it.
+int asset_check_font(const char *path, char *why, int why_size);

@@ -1,0 +1,119 @@
+// Damaged and missing files, end to end. A file without which there is no
+// game stops it with a box naming the file and why, and a non-zero status,
+// before a broken level can start; a file play can go without is told in one
+// line and the game plays on.
+#include "tests/game/e2e_game.h"
+#include "tools/asset_maker/image_files.h"
+
+namespace {
+
+struct Essential {
+    std::string name;
+    const char *file; // null: the whole asset folder is missing
+    const char *damage;
+    std::string why; // what standard error says after the file's name
+};
+
+// Every essential file in every damage, and the cases beside them.
+std::vector<Essential> essential_cases(void) {
+    const char *const files[] = {
+        "mapa1_color.jpg",      "mapa1_sombras.jpg",  "mapa1_pared.jpg", "mapa1_alfa.jpg",
+        "mapa1_pared_alfa.jpg", "mapa1_colision.jpg", "celula0.png",     "mok.ttf",
+    };
+    const std::string no_font = " is not a font the game can use (";
+    std::vector<Essential> cases;
+    for (const char *file : files) {
+        bool font = std::string(file) == "mok.ttf";
+        std::string base = std::string(file).substr(0, std::string(file).find('.'));
+        const char *format = strstr(file, ".png") ? "PNG" : "JPEG";
+        cases.push_back({base + "_truncated", file, "truncated",
+                         font ? no_font
+                              : std::string(" is cut short (the ") + format +
+                                    " picture stops before its end)."});
+        cases.push_back({base + "_empty", file, "empty", font ? no_font : " is empty."});
+        // Neither kind of picture: only the decoder, once the window is open, can tell.
+        cases.push_back(
+            {base + "_wrong_format", file, "wrong",
+             font ? no_font : " could not be read as a picture (Unsupported image format)."});
+    }
+    cases.push_back({"celula0_one_pixel", "celula0.png", "one pixel",
+                     " is too small: 1 by 1 pixels, where a cell needs 8 by 8."});
+    cases.push_back({"no_asset_folder", nullptr, "", "mok_datos/"});
+    return cases;
+}
+
+class EssentialFile : public GameEndToEnd, public ::testing::WithParamInterface<Essential> {};
+
+TEST_P(EssentialFile, StopsTheGameWithABoxNamingItAndWhy) {
+    const Essential &c = GetParam();
+    Game game(c.file ? "" : "none");
+    if (c.file && std::string(c.damage) == "one pixel") {
+        const uint8_t white[4] = {255, 255, 255, 255};
+        std::string path = game.dir + "/mok_datos/" + c.file;
+        unlink(path.c_str());
+        ASSERT_EQ(imgfile_write_png(path.c_str(), white, 1, 1), 1);
+    } else if (c.file) {
+        game.damage(c.file, c.damage);
+    }
+    game.stdin_pipe = true;
+    game.start({});
+    std::string box = game.wait_window("^Mok$");
+    ASSERT_FALSE(box.empty()) << "no box; " << game.errors();
+    usleep(300000); // drawn
+    game.window = box;
+    Shot told = game.shot();
+    EXPECT_EQ(told.w, 480);
+    EXPECT_GT(count_pixels(told, 16, 16, told.w - 16, told.h - 60,
+                           [](const Uint8 *p) { return p[0] < 110 && p[1] < 110; }),
+              200)
+        << "the box shows its text";
+    game.keys("Return");
+    EXPECT_EQ(game.exit_code(), 1) << game.errors();
+    std::string err = game.errors();
+    std::string named = c.file ? std::string("mok_datos/") + c.file + c.why : c.why;
+    EXPECT_NE(err.find("Mok\nThe game cannot start: "), std::string::npos) << err;
+    EXPECT_NE(err.find(named), std::string::npos) << err;
+    EXPECT_EQ(shell("xdotool search --name '^Mok' 2>/dev/null"), "") << "no window left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EssentialFile, ::testing::ValuesIn(essential_cases()),
+                         [](const auto &info) { return info.param.name; });
+
+struct Optional {
+    const char *name;
+    const char *file;
+    const char *damage;
+};
+
+class OptionalFile : public GameEndToEnd, public ::testing::WithParamInterface<Optional> {};
+
+TEST_P(OptionalFile, IsToldInOneLineAndTheGamePlays) {
+    const Optional &c = GetParam();
+    Game game("");
+    game.damage(c.file, c.damage);
+    game.start({});
+    ASSERT_TRUE(game.find_window()) << game.errors();
+    Shot first;
+    ASSERT_TRUE(game.wait_for_play(&first)) << game.errors();
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.exit_code(), 0) << game.errors();
+    std::string err = game.errors();
+    std::string line = std::string("mok: mok_datos/") + c.file + " could not be loaded (";
+    size_t at = err.find(line);
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(line, at + 1), std::string::npos) << "told once: " << err;
+    EXPECT_EQ(err.find("The game cannot start"), std::string::npos) << err;
+}
+
+// One of each kind, in the damages each kind can be told by: a cut JPEG still
+// decodes (grey below the cut) and a cut Ogg file still plays its start.
+const Optional optional_cases[] = {
+    {"music", "musica.ogg", "empty"},           {"sound", "sonido_fusion2.ogg", "missing"},
+    {"background", "mapa1_fondo.jpg", "wrong"}, {"logo", "logo.png", "truncated"},
+    {"alga", "alga1.png", "truncated"},         {"cell_picture", "celula3.png", "empty"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, OptionalFile, ::testing::ValuesIn(optional_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
