@@ -59,14 +59,17 @@ TEST_P(EssentialFile, StopsTheGameWithABoxNamingItAndWhy) {
     game.start({});
     std::string box = game.wait_window("^Mok$");
     ASSERT_FALSE(box.empty()) << "no box; " << game.errors();
-    usleep(300000); // drawn
     game.window = box;
-    Shot told = game.shot();
+    // Dark letters on the light paper (a window not drawn yet is all dark).
+    auto ink = [](const Uint8 *p) { return p[0] < 110 && p[1] < 110 && p[2] < 110; };
+    auto paper = [](const Uint8 *p) { return p[0] > 240 && p[1] > 240 && p[2] > 240; };
+    auto text_shown = [&](const Shot &s) {
+        return count_pixels(s, 16, 16, s.w - 16, s.h - 60, paper) > 5000 &&
+               count_pixels(s, 16, 16, s.w - 16, s.h - 60, ink) > 200;
+    };
+    Shot told = game.shot_when(text_shown);
     EXPECT_EQ(told.w, 480);
-    EXPECT_GT(count_pixels(told, 16, 16, told.w - 16, told.h - 60,
-                           [](const Uint8 *p) { return p[0] < 110 && p[1] < 110; }),
-              200)
-        << "the box shows its text";
+    EXPECT_TRUE(text_shown(told)) << "the box shows its text";
     game.keys("Return");
     EXPECT_EQ(game.exit_code(), 1) << game.errors();
     std::string err = game.errors();

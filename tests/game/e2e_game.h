@@ -228,6 +228,19 @@ struct Game {
         return s;
     }
 
+    // A shot of the window once ready(shot) holds, so that a slow first
+    // drawing is waited for; the last shot when the time runs out.
+    template <typename Ready> Shot shot_when(Ready ready, int timeout_ms = START_TIMEOUT_MS) {
+        Shot s;
+        for (int waited = 0; waited < timeout_ms; waited += 250) {
+            s = shot();
+            if (s.w > 0 && ready(s)) break;
+            if (exited(0)) break;
+            usleep(250000);
+        }
+        return s;
+    }
+
     // Waits until the window shows play: neither the white loading screen nor
     // the black of a window not drawn yet.
     bool wait_for_play(Shot *out, int settle_ms = 500) {

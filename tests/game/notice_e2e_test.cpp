@@ -26,6 +26,11 @@ int ink_bands(const Shot &s, int x0, int y0, int x1, int y1) {
     return bands;
 }
 
+// The box has been drawn: its button's ring shows.
+bool box_drawn(const Shot &s) {
+    return count_pixels(s, 0, s.h - 52, s.w, s.h, ring_blue) > 0;
+}
+
 // What a notice box must show: lines of text within its margins and an OK
 // button with its ring in the strip at the bottom.
 void expect_box_picture(const Shot &box, int min_lines) {
@@ -46,10 +51,8 @@ TEST_F(GameEndToEnd, SafeModeShowsItsNoticeBoxThenTheWindowWithoutTheSettings) {
     game.start({"-safe"});
     std::string box = game.wait_window("^Aviso$");
     ASSERT_FALSE(box.empty()) << game.errors();
-    usleep(500000); // drawn
     game.window = box;
-    Shot notice = game.shot();
-    expect_box_picture(notice, 6);
+    expect_box_picture(game.shot_when(box_drawn), 6);
     // The game waits for the player: no window of its own meanwhile.
     usleep(1000000);
     EXPECT_FALSE(game.exited(0));
@@ -127,9 +130,8 @@ TEST_F(GameEndToEnd, NoOpenGlIsToldWithSdlsReasonAndEndsTheGame) {
     std::string box = game.wait_window("^Mok$");
     Shot told;
     if (!box.empty()) {
-        usleep(500000);
         game.window = box;
-        told = game.shot();
+        told = game.shot_when(box_drawn);
         game.keys("Return");
     }
     int status = game.exit_code();
