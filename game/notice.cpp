@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
+#include "game/data_folder.h"
 #include "game/menu.h"
 #include "game/text_wrap.h"
 
@@ -24,12 +25,9 @@ enum {
     NOTICE_POLL_MS = 20, // between looks at the events while the box waits
 };
 
-// Tried in order: the game's own font, then the system's, so that a notice
-// about a missing data folder can still be read.
-static const char *const notice_fonts[] = {
-    MENU_FONT_FILE,
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-};
+// After the game's own font, the system's, so that a notice about a missing
+// or damaged data folder can still be read.
+static const char *const NOTICE_SYSTEM_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 static const SDL_Color NOTICE_PAPER = {250, 250, 250, 0};
 static const SDL_Color NOTICE_INK = {32, 32, 32, 0};
@@ -187,11 +185,8 @@ static void notice_wait(NoticeWindow *box) {
 }
 
 static TTF_Font *notice_open_font(void) {
-    for (const char *path : notice_fonts) {
-        TTF_Font *font = TTF_OpenFont(path, NOTICE_FONT_SIZE);
-        if (font) return font;
-    }
-    return nullptr;
+    TTF_Font *font = TTF_OpenFont(data_path(MENU_FONT_FILE).text, NOTICE_FONT_SIZE);
+    return font ? font : TTF_OpenFont(NOTICE_SYSTEM_FONT, NOTICE_FONT_SIZE);
 }
 
 // The box stays off the screen when SDL is in use (one window at a time), when

@@ -11,7 +11,7 @@ struct Essential {
     std::string name;
     const char *file; // null: the whole asset folder is missing
     const char *damage;
-    std::string why; // what standard error says after the file's name
+    std::string told; // what standard error says, after the box's caption
 };
 
 // Every essential file in every damage, and the cases beside them.
@@ -38,7 +38,7 @@ std::vector<Essential> essential_cases(void) {
     }
     cases.push_back({"celula0_one_pixel", "celula0.png", "one pixel",
                      " is too small: 1 by 1 pixels, where a cell needs 8 by 8."});
-    cases.push_back({"no_asset_folder", nullptr, "", "mok_datos/"});
+    cases.push_back({"no_asset_folder", nullptr, "", "The game's data was not found."});
     return cases;
 }
 
@@ -67,15 +67,16 @@ TEST_P(EssentialFile, StopsTheGameWithABoxNamingItAndWhy) {
         return count_pixels(s, 16, 16, s.w - 16, s.h - 60, paper) > 5000 &&
                count_pixels(s, 16, 16, s.w - 16, s.h - 60, ink) > 200;
     };
-    Shot told = game.shot_when(text_shown);
-    EXPECT_EQ(told.w, 480);
-    EXPECT_TRUE(text_shown(told)) << "the box shows its text";
+    Shot box_shot = game.shot_when(text_shown);
+    EXPECT_EQ(box_shot.w, 480);
+    EXPECT_TRUE(text_shown(box_shot)) << "the box shows its text";
     game.keys("Return");
     EXPECT_EQ(game.exit_code(), 1) << game.errors();
     std::string err = game.errors();
-    std::string named = c.file ? std::string("mok_datos/") + c.file + c.why : c.why;
-    EXPECT_NE(err.find("Mok\nThe game cannot start: "), std::string::npos) << err;
-    EXPECT_NE(err.find(named), std::string::npos) << err;
+    std::string told = c.file ? "The game cannot start: its file " : "";
+    EXPECT_NE(err.find("Mok\n" + told), std::string::npos) << err;
+    if (c.file) told += std::string("mok_datos/") + c.file; // found in the working folder
+    EXPECT_NE(err.find(told + c.told), std::string::npos) << err;
     EXPECT_EQ(shell("xdotool search --name '^Mok' 2>/dev/null"), "") << "no window left";
 }
 

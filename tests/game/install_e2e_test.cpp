@@ -139,6 +139,10 @@ TEST_F(InstalledGame, WithoutItsDataItSaysWhereItLookedBeforeAnyWindow) {
     tree.prepare(game, tree.program());
     game.env.push_back("MOK_DATA_DIR=" + tree.root + "/missing");
     game.start({});
+    // The notice box tells it too, and waits for OK.
+    game.window = game.wait_window("^Mok$");
+    ASSERT_FALSE(game.window.empty()) << game.errors();
+    game.keys("Return");
     EXPECT_EQ(game.exit_code(), 1) << game.errors();
     std::string told = game.errors();
     for (const std::string &folder :
