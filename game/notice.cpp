@@ -158,8 +158,10 @@ static int notice_open(NoticeWindow *box, const char *caption) {
     box->button = {(Sint16)(NOTICE_WIDTH - NOTICE_MARGIN - NOTICE_BUTTON_W),
                    (Sint16)(height - NOTICE_STRIP + (NOTICE_STRIP - NOTICE_BUTTON_H) / 2),
                    NOTICE_BUTTON_W, NOTICE_BUTTON_H};
-    SDL_WM_SetCaption(caption, caption);
     box->screen = SDL_SetVideoMode(NOTICE_WIDTH, height, 0, SDL_SWSURFACE);
+    // Captioned only once made: SDL may replace the first window it opens while
+    // it sets up drawing, and the box found by its caption is the one that stays.
+    if (box->screen) SDL_WM_SetCaption(caption, caption);
     return box->screen != nullptr;
 }
 

@@ -209,7 +209,10 @@ struct Game {
     Shot shot(void) {
         Shot s;
         std::string file = dir + "/shot.png";
-        shell(on_display("import -window " + window + " '" + file + "' 2>/dev/null"));
+        // Given a window that has gone, import asks for a click instead,
+        // holding the whole display until one comes: it is cut short.
+        shell(on_display("timeout -s KILL 20 import -window " + window + " '" + file +
+                         "' 2>/dev/null"));
         SDL_Surface *image = IMG_Load(file.c_str());
         if (!image) return s;
         SDL_Surface *rgb = SDL_CreateRGBSurface(SDL_SWSURFACE, image->w, image->h, 24, 0x0000FF,
