@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
+#include "engine/core/quit_request.h"
 #include "game/data_folder.h"
 #include "game/menu.h"
 #include "game/text_wrap.h"
@@ -165,10 +166,15 @@ static int notice_open(NoticeWindow *box, const char *caption) {
     return box->screen != nullptr;
 }
 
+// A quit asked for by a signal, or by closing a window before the box.
+static int notice_quit_asked(void) {
+    return eng_quit_requested() || input_down[INPUT_QUIT];
+}
+
 // Polls rather than blocks, so that a quit request ends the wait as well.
 static void notice_wait(NoticeWindow *box) {
     notice_paint(box);
-    while (!input_down[INPUT_QUIT]) {
+    while (!notice_quit_asked()) {
         int closed = 0, repaint = 0;
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -195,7 +201,7 @@ static TTF_Font *notice_open_font(void) {
 // a quit is already asked for, or when nothing can show it; standard error has
 // the text then. SDL is left as it was found: not started.
 static void notice_draw_box(const char *caption, const char *text) {
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) || input_down[INPUT_QUIT]) return;
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) || notice_quit_asked()) return;
     if (!eng_start_video(SDL_INIT_NOPARACHUTE)) return;
     NoticeWindow box = {};
     box.text = strdup(text);
