@@ -244,6 +244,14 @@ struct Game {
         return s;
     }
 
+    // Starts as a player who has seen the how-to-play card, and waits until
+    // the menu of the first frames shows, the loading logo faded.
+    bool start_in_menu(Shot *menu) {
+        write_text(dir + "/mok.ini", SETTINGS_CARD_SEEN);
+        start({});
+        return find_window() && wait_for_play(menu, 2500);
+    }
+
     // Waits until the window shows play: neither the white loading screen nor
     // the black of a window not drawn yet.
     bool wait_for_play(Shot *out, int settle_ms = 500) {
@@ -338,6 +346,10 @@ inline double shifted_difference(const Shot &a, const Shot &b, int dx, int dy) {
 // The menu's items in their normal colour, added onto the darkened view.
 inline bool menu_blue(const Uint8 *p) {
     return p[2] > 153 && p[0] < 110 && p[1] < 110 && p[2] - p[0] > 76;
+}
+// The menu's item pixels over the middle of a 640 by 480 window.
+inline int menu_text(const Shot &s) {
+    return count_pixels(s, 150, 60, 490, 410, menu_blue);
 }
 inline bool red_note(const Uint8 *p) {
     return p[0] > 180 && p[1] < 90 && p[2] < 90;

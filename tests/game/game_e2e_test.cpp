@@ -6,23 +6,19 @@ namespace {
 
 TEST_F(GameEndToEnd, MenuPlayGraphicsPageAndExit) {
     Game game("all");
-    write_text(game.dir + "/mok.ini", SETTINGS_CARD_SEEN);
-    game.start({});
-    ASSERT_TRUE(game.find_window()) << game.errors();
     Shot menu;
-    // Past the first 50 frames, while the loading logo fades out over the view.
-    ASSERT_TRUE(game.wait_for_play(&menu, 2500)) << game.errors();
+    ASSERT_TRUE(game.start_in_menu(&menu)) << game.errors();
     EXPECT_EQ(menu.w, 640);
     EXPECT_EQ(menu.h, 480);
 
     // The menu is open on the first frames: its items show in the middle.
-    int menu_text = count_pixels(menu, 150, 60, 490, 410, menu_blue);
+    int text_in_menu = menu_text(menu);
     game.keys("Escape");
     Shot open_view = menu;
     Shot play = game.shot();
-    int play_text = count_pixels(play, 150, 60, 490, 410, menu_blue);
-    EXPECT_GT(menu_text, 200) << "menu text on the first frames";
-    EXPECT_LT(play_text, 20) << "Escape closes the menu";
+    int text_in_play = menu_text(play);
+    EXPECT_GT(text_in_menu, 200) << "menu text on the first frames";
+    EXPECT_LT(text_in_play, 20) << "Escape closes the menu";
     EXPECT_GT(mean_brightness(play), mean_brightness(open_view) * 1.3)
         << "the darkening goes with the menu";
 

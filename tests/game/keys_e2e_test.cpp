@@ -7,10 +7,6 @@ namespace {
 // Keys whose codes share their low bits with a key the game reads.
 const char *const stray_keys = "F2 F7 KP_Subtract KP_0 Alt_L Alt_R Control_L Control_R Shift_L";
 
-int menu_text(const Shot &s) {
-    return count_pixels(s, 150, 60, 490, 410, menu_blue);
-}
-
 // How much the picture changed beyond the camera's drift: the difference left
 // after the best small shift of one picture onto the other.
 double content_change(const Shot &a, const Shot &b) {
@@ -36,11 +32,8 @@ Shot settled(Game &game) {
 
 TEST_F(GameEndToEnd, StrayKeysLeaveTheMenuAsItIs) {
     Game game("all");
-    write_text(game.dir + "/mok.ini", SETTINGS_CARD_SEEN);
-    game.start({});
-    ASSERT_TRUE(game.find_window()) << game.errors();
     Shot menu;
-    ASSERT_TRUE(game.wait_for_play(&menu, 2500)) << game.errors();
+    ASSERT_TRUE(game.start_in_menu(&menu)) << game.errors();
     ASSERT_GT(menu_text(menu), 200) << "the menu is open on the first frames";
 
     // The cursor on "exit": neither F7 (Space's low bits) nor keypad minus
@@ -57,11 +50,8 @@ TEST_F(GameEndToEnd, StrayKeysLeaveTheMenuAsItIs) {
 
 TEST_F(GameEndToEnd, StrayKeysLeaveTheViewAsItIs) {
     Game game("all");
-    write_text(game.dir + "/mok.ini", SETTINGS_CARD_SEEN);
-    game.start({});
-    ASSERT_TRUE(game.find_window()) << game.errors();
     Shot menu;
-    ASSERT_TRUE(game.wait_for_play(&menu, 2500)) << game.errors();
+    ASSERT_TRUE(game.start_in_menu(&menu)) << game.errors();
     game.keys("Escape");
     Shot before = settled(game);
     ASSERT_GT(before.w, 0) << "the picture settles once the menu is closed";

@@ -100,11 +100,8 @@ TEST_F(GameEndToEnd, HowToPlayComesOnTheFirstStartOnly) {
 
 TEST_F(GameEndToEnd, RingPauseOnFocusLossAndTheMuteKey) {
     Game game("all");
-    write_text(game.dir + "/mok.ini", SETTINGS_CARD_SEEN);
-    game.start({});
-    ASSERT_TRUE(game.find_window()) << game.errors();
     Shot menu;
-    ASSERT_TRUE(game.wait_for_play(&menu, 2500)) << game.errors();
+    ASSERT_TRUE(game.start_in_menu(&menu)) << game.errors();
     game.keys("Escape");
     usleep(2000000); // the camera settles on the player
 
