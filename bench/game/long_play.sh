@@ -10,6 +10,8 @@
 set -e
 BUILD=$(cd "${1:-build}" && pwd)
 MINUTES=${2:-10}
+# Growth is measured against the first minute, so there must be a second.
+[ "$MINUTES" -ge 2 ] 2>/dev/null || { echo "long play needs 2 minutes or more" >&2; exit 2; }
 if [ -z "$DISPLAY" ]; then
     exec xvfb-run -a -s "-screen 0 1280x1024x24" sh "$0" "$BUILD" "$MINUTES"
 fi
@@ -17,6 +19,8 @@ fi
 WORK=$(mktemp -d /tmp/mok_long_play.XXXXXX)
 ln -s "$BUILD/mok_datos" "$WORK/mok_datos"
 cd "$WORK"
+# As a player who has seen the how-to-play card, so play starts at once.
+printf '&videomode=1&videoresolution=1&howtoplayseen=1&' >mok.ini
 SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$BUILD/mok" </dev/null 2>stderr.txt &
 GAME=$!
 trap 'kill $GAME 2>/dev/null; wait $GAME 2>/dev/null; rm -rf "$WORK"' EXIT
