@@ -81,6 +81,16 @@ class CellScene : public ::testing::Test {
         c->vel_y = 0;
     }
 
+    // The player and another cell laid touching again, both at a size far
+    // from any limit, so the next step is a first touch between them.
+    static void touch_afresh(int player, int other) {
+        place(player, 0, 0);
+        place(other, CONTACT_OFFSET, CONTACT_OFFSET);
+        cell_record(player)->size = cell_record(other)->size = 0.01f;
+        player_touching = 0;
+        clear_flags();
+    }
+
     // A still cell laid out as its rest lattice, with no drift of its own.
     static int add_cell(float x, float y, Rgb colour, float size = CELL_SIZE) {
         int h = cell_create(texture, x, y, colour.r, colour.g, colour.b, size);

@@ -97,12 +97,7 @@ TEST_F(CellSimulationTest, WhitePlayerOnRedFusesThenFragmentsThenFusesAgain) {
     double expected_green = 1.0;
     for (int n = 1; n <= 100; n++) {
         SCOPED_TRACE(n);
-        // Touching on every step, each one a first touch, at sizes far from any limit.
-        place(player, 0, 0);
-        place(red, CONTACT_OFFSET, CONTACT_OFFSET);
-        p->size = q->size = 0.01f;
-        player_touching = 0;
-        clear_flags();
+        touch_afresh(player, red);
         step(player);
 
         // Grey until step 66, then clearly different from red until step 86.

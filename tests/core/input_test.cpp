@@ -1,5 +1,7 @@
 #include "engine/core/input.h"
 
+#include "tests/support/sdl_events.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,49 +9,6 @@
 #include <vector>
 
 namespace {
-
-SDL_Event key_event(Uint8 type, int key) {
-    SDL_Event event = {};
-    event.type = type;
-    event.key.keysym.sym = (SDLKey)key;
-    return event;
-}
-
-SDL_Event button_event(Uint8 type, int button) {
-    SDL_Event event = {};
-    event.type = type;
-    event.button.button = (Uint8)button;
-    return event;
-}
-
-SDL_Event joy_axis(int axis, int value) {
-    SDL_Event event = {};
-    event.type = SDL_JOYAXISMOTION;
-    event.jaxis.axis = (Uint8)axis;
-    event.jaxis.value = (Sint16)value;
-    return event;
-}
-
-SDL_Event joy_hat(int hat, int value) {
-    SDL_Event event = {};
-    event.type = SDL_JOYHATMOTION;
-    event.jhat.hat = (Uint8)hat;
-    event.jhat.value = (Uint8)value;
-    return event;
-}
-
-SDL_Event joy_button(Uint8 type, int button) {
-    SDL_Event event = {};
-    event.type = type;
-    event.jbutton.button = (Uint8)button;
-    return event;
-}
-
-SDL_Event plain_event(Uint8 type) {
-    SDL_Event event = {};
-    event.type = type;
-    return event;
-}
 
 class InputTest : public ::testing::Test {
   protected:

@@ -114,17 +114,12 @@ TEST_F(ContactCues, MarksAndRingFollowTheRuleTheStepApplies) {
 TEST_F(ContactCues, WhitePlayerOnRedIsToldBeforeEveryStep) {
     int player = add_cell(0, 0, WHITE);
     int red = add_cell(CONTACT_OFFSET, CONTACT_OFFSET, RED);
-    CellRecord *p = cell_record(player), *q = cell_record(red);
     contact_cues_reset();
     contact_cues_update(player);
     int pulses = 0;
     for (int n = 1; n <= 100; n++) {
         SCOPED_TRACE(n);
-        place(player, 0, 0);
-        place(red, CONTACT_OFFSET, CONTACT_OFFSET);
-        p->size = q->size = 0.01f;
-        player_touching = 0;
-        clear_flags();
+        touch_afresh(player, red);
 
         ContactMark mark = contact_mark(player, red);
         int coloured = contact_coloured;

@@ -5,39 +5,11 @@
 
 #include "game/menu.h"
 #include "tests/game/play_fixture.h"
+#include "tests/support/sdl_events.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-SDL_Event key(Uint8 type, int sdl_key) {
-    SDL_Event event = {};
-    event.type = type;
-    event.key.keysym.sym = (SDLKey)sdl_key;
-    return event;
-}
-
-SDL_Event stick(int axis, int value) {
-    SDL_Event event = {};
-    event.type = SDL_JOYAXISMOTION;
-    event.jaxis.axis = (Uint8)axis;
-    event.jaxis.value = (Sint16)value;
-    return event;
-}
-
-SDL_Event hat(int value) {
-    SDL_Event event = {};
-    event.type = SDL_JOYHATMOTION;
-    event.jhat.value = (Uint8)value;
-    return event;
-}
-
-SDL_Event button(Uint8 type, int number) {
-    SDL_Event event = {};
-    event.type = type;
-    event.jbutton.button = (Uint8)number;
-    return event;
-}
 
 struct SteerCase {
     const char *name;
@@ -47,16 +19,16 @@ struct SteerCase {
 
 TEST_F(PlayFrame, WasdStickAndHatSteerLikeTheArrows) {
     const SteerCase cases[] = {
-        {"arrow right", key(SDL_KEYDOWN, SDLK_RIGHT), key(SDL_KEYUP, SDLK_RIGHT), 1, 0},
-        {"d", key(SDL_KEYDOWN, SDLK_d), key(SDL_KEYUP, SDLK_d), 1, 0},
-        {"a", key(SDL_KEYDOWN, SDLK_a), key(SDL_KEYUP, SDLK_a), -1, 0},
-        {"w", key(SDL_KEYDOWN, SDLK_w), key(SDL_KEYUP, SDLK_w), 0, 1},
-        {"s", key(SDL_KEYDOWN, SDLK_s), key(SDL_KEYUP, SDLK_s), 0, -1},
-        {"stick right", stick(0, 30000), stick(0, 0), 1, 0},
-        {"stick left", stick(0, -30000), stick(0, 0), -1, 0},
-        {"stick up", stick(1, -30000), stick(1, 0), 0, 1},
-        {"hat right", hat(SDL_HAT_RIGHT), hat(SDL_HAT_CENTERED), 1, 0},
-        {"hat up", hat(SDL_HAT_UP), hat(SDL_HAT_CENTERED), 0, 1},
+        {"arrow right", key_event(SDL_KEYDOWN, SDLK_RIGHT), key_event(SDL_KEYUP, SDLK_RIGHT), 1, 0},
+        {"d", key_event(SDL_KEYDOWN, SDLK_d), key_event(SDL_KEYUP, SDLK_d), 1, 0},
+        {"a", key_event(SDL_KEYDOWN, SDLK_a), key_event(SDL_KEYUP, SDLK_a), -1, 0},
+        {"w", key_event(SDL_KEYDOWN, SDLK_w), key_event(SDL_KEYUP, SDLK_w), 0, 1},
+        {"s", key_event(SDL_KEYDOWN, SDLK_s), key_event(SDL_KEYUP, SDLK_s), 0, -1},
+        {"stick right", joy_axis(0, 30000), joy_axis(0, 0), 1, 0},
+        {"stick left", joy_axis(0, -30000), joy_axis(0, 0), -1, 0},
+        {"stick up", joy_axis(1, -30000), joy_axis(1, 0), 0, 1},
+        {"hat right", joy_hat(0, SDL_HAT_RIGHT), joy_hat(0, SDL_HAT_CENTERED), 1, 0},
+        {"hat up", joy_hat(0, SDL_HAT_UP), joy_hat(0, SDL_HAT_CENTERED), 0, 1},
     };
     make_open_level();
     menu_open = 0;
@@ -84,9 +56,9 @@ TEST_F(PlayFrame, WasdStickAndHatSteerLikeTheArrows) {
 
 TEST_F(PlayFrame, JoystickFirstButtonOpensAndClosesTheMenu) {
     EXPECT_EQ(menu_open, 1);
-    const SDL_Event down = button(SDL_JOYBUTTONDOWN, 0), up = button(SDL_JOYBUTTONUP, 0);
-    const SDL_Event other_down = button(SDL_JOYBUTTONDOWN, 3),
-                    other_up = button(SDL_JOYBUTTONUP, 3);
+    const SDL_Event down = joy_button(SDL_JOYBUTTONDOWN, 0), up = joy_button(SDL_JOYBUTTONUP, 0);
+    const SDL_Event other_down = joy_button(SDL_JOYBUTTONDOWN, 3),
+                    other_up = joy_button(SDL_JOYBUTTONUP, 3);
     for (int expected : {0, 1}) {
         input_handle_event(&other_down);
         input_handle_event(&other_up);

@@ -4,19 +4,12 @@
 
 #include "engine/core/engine.h"
 #include "tests/game/play_fixture.h"
+#include "tests/support/sdl_events.h"
 
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 namespace {
-
-SDL_Event activation(int state, int gain) {
-    SDL_Event event = {};
-    event.type = SDL_ACTIVEEVENT;
-    event.active.state = (Uint8)state;
-    event.active.gain = (Uint8)gain;
-    return event;
-}
 
 // How many pixels of the middle of the window show the pause card's dark fill.
 int pause_card_pixels(void) {

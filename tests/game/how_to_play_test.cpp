@@ -5,6 +5,7 @@
 
 #include "game/menu.h"
 #include "tests/game/play_fixture.h"
+#include "tests/support/sdl_events.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,6 @@ namespace {
 void press(const SDL_Event &down, const SDL_Event &up) {
     input_handle_event(&down);
     input_handle_event(&up);
-}
-
-SDL_Event key(Uint8 type, int sdl_key) {
-    SDL_Event event = {};
-    event.type = type;
-    event.key.keysym.sym = (SDLKey)sdl_key;
-    return event;
 }
 
 // The share of the middle of the window that shows the card's opaque fill
@@ -52,7 +46,7 @@ class HowToPlay : public PlayFrame {
             due_frame();
             ASSERT_EQ(how_to_play_shown, 0) << k;
         }
-        press(key(SDL_KEYDOWN, SDLK_ESCAPE), key(SDL_KEYUP, SDLK_ESCAPE));
+        press(key_event(SDL_KEYDOWN, SDLK_ESCAPE), key_event(SDL_KEYUP, SDLK_ESCAPE));
         due_frame();
         ASSERT_EQ(menu_open, 0);
         ASSERT_EQ(how_to_play_shown, 0);
@@ -74,7 +68,7 @@ TEST_F(HowToPlay, FirstStartShowsTheCardOverAWaitingWorldUntilAnyKey) {
     EXPECT_EQ(y1, y0); // the world waits
 
     // Escape puts the card away and does nothing else.
-    press(key(SDL_KEYDOWN, SDLK_ESCAPE), key(SDL_KEYUP, SDLK_ESCAPE));
+    press(key_event(SDL_KEYDOWN, SDLK_ESCAPE), key_event(SDL_KEYUP, SDLK_ESCAPE));
     due_frame();
     EXPECT_EQ(how_to_play_shown, 0);
     EXPECT_EQ(menu_open, 0);
@@ -87,7 +81,7 @@ TEST_F(HowToPlay, FirstStartShowsTheCardOverAWaitingWorldUntilAnyKey) {
     EXPECT_NE(y1, y0); // stepping again
 
     // F1 brings it back; a joystick button puts it away; seen stays kept.
-    press(key(SDL_KEYDOWN, SDLK_F1), key(SDL_KEYUP, SDLK_F1));
+    press(key_event(SDL_KEYDOWN, SDLK_F1), key_event(SDL_KEYUP, SDLK_F1));
     due_frame();
     EXPECT_EQ(how_to_play_shown, 1);
     SDL_Event down = {}, up = {};

@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
 #include "tests/support/test_window.h"
+#include "tests/support/sdl_events.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -57,22 +58,6 @@ TEST_F(Notice, WritesToStandardErrorThenShowsTheBox) {
         EXPECT_EQ(shown[0].caption, c.caption ? c.caption : "");
         EXPECT_EQ(shown[0].text, c.text ? c.text : "");
     }
-}
-
-SDL_Event key_event(Uint8 type, SDLKey key) {
-    SDL_Event event = {};
-    event.type = type;
-    event.key.keysym.sym = key;
-    return event;
-}
-
-SDL_Event button_event(Uint8 type, Uint8 button, int x, int y) {
-    SDL_Event event = {};
-    event.type = type;
-    event.button.button = button;
-    event.button.x = (Uint16)x;
-    event.button.y = (Uint16)y;
-    return event;
 }
 
 TEST_F(Notice, ConfirmingKeysAClickOnOkAndClosingTheBoxCloseIt) {

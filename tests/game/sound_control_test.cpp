@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "tests/game/play_fixture.h"
+#include "tests/support/sdl_events.h"
 
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
@@ -12,12 +13,9 @@
 namespace {
 
 void press(int sdl_key) {
-    SDL_Event event = {};
-    event.key.keysym.sym = (SDLKey)sdl_key;
-    event.type = SDL_KEYDOWN;
-    input_handle_event(&event);
-    event.type = SDL_KEYUP;
-    input_handle_event(&event);
+    SDL_Event down = key_event(SDL_KEYDOWN, sdl_key), up = key_event(SDL_KEYUP, sdl_key);
+    input_handle_event(&down);
+    input_handle_event(&up);
 }
 
 class SoundControl : public PlayFrame {
