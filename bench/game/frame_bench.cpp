@@ -198,16 +198,6 @@ static Uint32 bench_ticks(void) {
 }
 static void bench_delay(Uint32) {}
 
-// One pass of the frame loop: the frame, the swap, the sweep, the events.
-static void full_frame(void) {
-    play_frame(0, 0);
-    eng_swap_buffers();
-    tex_age_all();
-    SDL_Event event;
-    while (SDL_PollEvent(&event))
-        input_handle_event(&event);
-}
-
 // The cell step with the camera looking away: every cell tile is culled
 // before any GL call, leaving the simulation's own cost.
 static void cell_step(void) {
@@ -250,7 +240,7 @@ int main(int argc, char **argv) {
     menu_open = 0;
     eng_set_clock(bench_ticks, bench_delay);
     for (int k = 0; k < WARM_UP_FRAMES; k++)
-        full_frame();
+        bench_full_frame();
 
     // Each frame is drawn, then its floor replayed at once, while every
     // texture it used still has its GL copy; then a frame as it was before it
@@ -260,13 +250,13 @@ int main(int argc, char **argv) {
         gl.frame = Frame();
         gl.recording = 1;
         double start = bench_now_ms();
-        full_frame();
+        bench_full_frame();
         double drawn = bench_now_ms();
         gl.recording = 0;
         floor_frame(gl.frame);
         double floored = bench_now_ms();
         tex_release_gl(background_texture);
-        full_frame();
+        bench_full_frame();
         double resent = bench_now_ms();
         if (k < WARM_UP_FRAMES / 4) continue; // the floor's own first draws
         frames.push_back(drawn - start);

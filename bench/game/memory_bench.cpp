@@ -118,12 +118,7 @@ int main(int argc, char **argv) {
     double start = bench_now_ms() / 1000.0, now = start;
     while (now - start < PLAY_SECONDS) {
         steer(now - start);
-        play_frame(0, 0);
-        eng_swap_buffers();
-        tex_age_all();
-        SDL_Event event;
-        while (SDL_PollEvent(&event))
-            input_handle_event(&event);
+        bench_full_frame();
         size_t in_gl = 0;
         for (int t : tiles)
             if (tex_record(t)->flags & TEX_IN_GL) in_gl += surface_bytes(t);
