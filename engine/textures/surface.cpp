@@ -321,11 +321,16 @@ SDL_Surface *surface_load(const char *path) {
     return surface_decode(path);
 }
 
+// A block's length in whole 4 KB pages: what is mapped, and unmapped again.
+static size_t block_length(size_t bytes) {
+    return (bytes + 4095) & ~(size_t)4095;
+}
+
 void *surface_block_alloc(size_t bytes) {
     // Large pages need 2 MB alignment: map that much more and trim.
     const size_t large = (size_t)2 << 20;
     if (bytes == 0) return nullptr;
-    size_t size = (bytes + 4095) & ~(size_t)4095;
+    size_t size = block_length(bytes);
     void *mapped =
         mmap(nullptr, size + large, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return nullptr;
@@ -339,5 +344,5 @@ void *surface_block_alloc(size_t bytes) {
 }
 
 void surface_block_free(void *block, size_t bytes) {
-    if (block) munmap(block, (bytes + 4095) & ~(size_t)4095);
+    if (block) munmap(block, block_length(bytes));
 }
