@@ -78,12 +78,22 @@ void contact_cues_reset(void) {
     contact_note = 0;
 }
 
-ContactMark contact_mark(int player, int other) {
-    const CellRecord *p = cell_record(player), *q = cell_record(other);
-    CellShape ps, qs;
-    if (!p || !q || p == q || !contact_shape(p, &ps) || !contact_shape(q, &qs)) return CONTACT_NONE;
-    if (contact_gap(&ps, &qs) > CONTACT_NEAR) return CONTACT_NONE;
+// The mark of cell q for the player p, whose shape ps is already known; q's
+// shape and the gap between them are left in qs and gap for the drawing.
+static ContactMark contact_mark_of(const CellRecord *p, const CellShape *ps, const CellRecord *q,
+                                   CellShape *qs, float *gap) {
+    if (!q || p == q || !contact_shape(q, qs)) return CONTACT_NONE;
+    *gap = contact_gap(ps, qs);
+    if (*gap > CONTACT_NEAR) return CONTACT_NONE;
     return cell_exchange_rule(p, q) == CELL_FRAGMENT ? CONTACT_THREAT : CONTACT_FOOD;
+}
+
+ContactMark contact_mark(int player, int other) {
+    const CellRecord *p = cell_record(player);
+    CellShape ps, qs;
+    float gap;
+    if (!p || !contact_shape(p, &ps)) return CONTACT_NONE;
+    return contact_mark_of(p, &ps, cell_record(other), &qs, &gap);
 }
 
 void contact_cues_update(int player) {
@@ -203,12 +213,12 @@ void contact_cues_draw(int player) {
     // The cues lie over the cells and the level behind them; a cue's colour
     // over its own dark edge at the same depth must not lose a depth test.
     glDisable(GL_DEPTH_TEST);
+    // The player's shape is taken once, and each cell's once, for its mark and its cue.
     for (int h = 1; h < CELL_CAPACITY; h++) {
-        ContactMark mark = contact_mark(player, h);
-        if (mark == CONTACT_NONE) continue;
         CellShape qs;
-        contact_shape(cell_record(h), &qs);
-        float gap = contact_gap(&ps, &qs);
+        float gap;
+        ContactMark mark = contact_mark_of(p, &ps, cell_record(h), &qs, &gap);
+        if (mark == CONTACT_NONE) continue;
         float alpha = gap <= CONTACT_CLOSE
                           ? 1.0f
                           : 1.0f - 0.6f * (gap - CONTACT_CLOSE) / (CONTACT_NEAR - CONTACT_CLOSE);
