@@ -68,10 +68,12 @@ int asset_check_picture(const char *path, char *why, int why_size) {
     return 1;
 }
 
-int asset_check_font(const char *path, char *why, int why_size) {
+int asset_check_font(const unsigned char *bytes, size_t size, char *why, int why_size) {
+    if (size == 0) return asset_refuse(why, why_size, "is empty");
     if (TTF_Init() != 0)
         return asset_refuse(why, why_size, "cannot be opened (%s)", TTF_GetError());
-    TTF_Font *font = TTF_OpenFont(path, ASSET_FONT_TEST_SIZE);
+    SDL_RWops *reader = SDL_RWFromConstMem(bytes, (int)size);
+    TTF_Font *font = reader ? TTF_OpenFontRW(reader, 1, ASSET_FONT_TEST_SIZE) : nullptr;
     SDL_Color ink = {255, 255, 255, 0};
     SDL_Surface *sample = font ? TTF_RenderText_Solid(font, ASSET_FONT_SAMPLE, ink) : nullptr;
     if (!sample) asset_refuse(why, why_size, "is not a font the game can use (%s)", TTF_GetError());

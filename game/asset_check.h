@@ -3,6 +3,8 @@
 // once and by name.
 #pragma once
 
+#include <stddef.h>
+
 // Checks one file; 1 when it looks usable, else 0 with the reason, a phrase
 // that follows the file's name ("is empty"), in why.
 typedef int (*AssetCheck)(const char *path, char *why, int why_size);
@@ -11,6 +13,6 @@ typedef int (*AssetCheck)(const char *path, char *why, int why_size);
 // whole (its end marker present), since a cut JPEG would decode as a picture
 // with its lower part grey. Other content is left to the decoder.
 int asset_check_picture(const char *path, char *why, int why_size);
-// A font: SDL_ttf opens it and renders the letters, digits and signs the
-// game writes with it.
-int asset_check_font(const char *path, char *why, int why_size);
+// A font, as read whole (size bytes): SDL_ttf opens it and renders the
+// letters, digits and signs the game writes with it.
+int asset_check_font(const unsigned char *bytes, size_t size, char *why, int why_size);

@@ -46,8 +46,8 @@ static const char *const COMMAND_LINE_USAGE =
     "Files:\n"
     "  The data folder is MOK_DATA_DIR, or else mok_datos in the working\n"
     "  folder, or else the installed one: share/games/mok/mok_datos beside the\n"
-    "  games folder that holds the program, then\n"
-    "    %s\n"
+    "  games folder that holds the program, or else mok_datos beside the\n"
+    "  program itself (a build folder).\n"
     "  The settings file is mok.ini in the working folder when the data comes\n"
     "  from there, else $XDG_CONFIG_HOME/mok/mok.ini.\n"
     "\n"
@@ -81,7 +81,7 @@ int command_line_answer(int argc, char **argv, FILE *out) {
             snprintf(data, sizeof data, "not found");
         else if (!realpath(data_folder(), data))
             snprintf(data, sizeof data, "%s", data_folder());
-        fprintf(out, COMMAND_LINE_USAGE, data_installed_folder(), data,
+        fprintf(out, COMMAND_LINE_USAGE, data,
                 settings_path()[0] ? settings_path() : "none (no home folder)");
         return 1;
     }

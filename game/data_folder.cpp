@@ -1,5 +1,6 @@
 #include "game/data_folder.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -8,10 +9,7 @@
 #include <unistd.h>
 
 // Set by the build from the install layout: the program's folder and the
-// data folder below the prefix, and the prefix itself.
-#ifndef MOK_INSTALL_PREFIX
-#define MOK_INSTALL_PREFIX "/usr/local"
-#endif
+// data folder, both below the prefix.
 #ifndef MOK_INSTALL_BINDIR
 #define MOK_INSTALL_BINDIR "games"
 #endif
@@ -19,7 +17,6 @@
 #define MOK_INSTALL_DATADIR "share/games/mok/mok_datos"
 #endif
 
-static const char *const DATA_NAME_PREFIX = "mok_datos/"; // how the game names its files
 static const char *const DATA_WORKING_FOLDER = "mok_datos";
 
 // A folder is the game's when it holds one of these; whether it holds enough
@@ -29,30 +26,50 @@ static const char *const data_marks[] = {"mok.ttf", "celula0.png", "mapa1_color.
 
 static char data_found[DATA_PATH_CAPACITY] = "mok_datos"; // the folder in use
 static const char *data_program_override = nullptr;       // the program's path, for tests
-static const char *data_installed_override = nullptr;
-static char data_installed[DATA_PATH_CAPACITY] = MOK_INSTALL_PREFIX "/" MOK_INSTALL_DATADIR;
 
 const char *data_folder(void) {
     return data_found;
 }
 
-const char *data_installed_folder(void) {
-    return data_installed_override ? data_installed_override : data_installed;
-}
-
-void data_set_places(const char *program, const char *installed) {
+void data_set_program(const char *program) {
     data_program_override = program;
-    data_installed_override = installed;
 }
 
-DataPath data_path(const char *name) {
+DataPath data_path(const char *file) {
     DataPath path;
-    size_t prefix = strlen(DATA_NAME_PREFIX);
-    int n = strncmp(name, DATA_NAME_PREFIX, prefix) == 0
-                ? snprintf(path.text, sizeof path.text, "%s/%s", data_found, name + prefix)
-                : snprintf(path.text, sizeof path.text, "%s", name);
+    int n = snprintf(path.text, sizeof path.text, "%s/%s", data_found, file ? file : "");
     if (n < 0 || n >= (int)sizeof path.text) path.text[0] = 0;
     return path;
+}
+
+unsigned char *data_read(const char *file, size_t limit, size_t *size, char *why, int why_size) {
+    *size = 0;
+    DataPath path = data_path(file);
+    FILE *in = path.text[0] ? fopen(path.text, "rb") : nullptr;
+    if (!in) {
+        snprintf(why, (size_t)why_size, "cannot be read (%s)",
+                 path.text[0] ? strerror(errno) : "its path is too long");
+        return nullptr;
+    }
+    struct stat info;
+    unsigned char *bytes = nullptr;
+    if (fstat(fileno(in), &info) != 0 || !S_ISREG(info.st_mode)) {
+        snprintf(why, (size_t)why_size, "is not a file");
+    } else if ((unsigned long long)info.st_size > limit) {
+        snprintf(why, (size_t)why_size, "is too large (%lld bytes; the game reads at most %zu)",
+                 (long long)info.st_size, limit);
+    } else if (!(bytes = (unsigned char *)malloc(info.st_size > 0 ? (size_t)info.st_size : 1))) {
+        snprintf(why, (size_t)why_size, "cannot be read (%s)", strerror(ENOMEM));
+    } else if (fread(bytes, 1, (size_t)info.st_size, in) != (size_t)info.st_size) {
+        snprintf(why, (size_t)why_size, "cannot be read (%s)",
+                 ferror(in) ? strerror(errno) : "it ended early");
+        free(bytes);
+        bytes = nullptr;
+    } else {
+        *size = (size_t)info.st_size;
+    }
+    fclose(in);
+    return bytes;
 }
 
 // 1 when folder holds the game's files; else what is wrong with it in why.
@@ -75,29 +92,33 @@ static int data_holds_game(const char *folder, const char **why) {
     return 0;
 }
 
-// The installed data folder relative to the program, when the program sits in
-// the program folder of an installed tree (<prefix>/games/mok): the tree then
-// works wherever it was moved. 0 for a program anywhere else.
-static int data_beside_program(char *out, int size) {
-    char program[DATA_PATH_CAPACITY];
+// The folder of the program, from the kernel's link, which names the real
+// file also for a start through a symlink. 0 when it cannot be told.
+static int data_program_folder(char *out) {
     if (data_program_override) {
-        snprintf(program, sizeof program, "%s", data_program_override);
+        snprintf(out, DATA_PATH_CAPACITY, "%s", data_program_override);
     } else {
-        // The kernel's link names the real file, also for a start through a symlink.
-        ssize_t n = readlink("/proc/self/exe", program, sizeof program - 1);
+        ssize_t n = readlink("/proc/self/exe", out, DATA_PATH_CAPACITY - 1);
         if (n <= 0) return 0;
-        program[n] = 0;
+        out[n] = 0;
     }
-    char *slash = strrchr(program, '/');
+    char *slash = strrchr(out, '/');
     if (!slash) return 0;
-    *slash = 0; // the program's folder
-    size_t folder_len = strlen(program), bindir_len = strlen(MOK_INSTALL_BINDIR);
-    if (folder_len <= bindir_len || program[folder_len - bindir_len - 1] != '/' ||
-        strcmp(program + folder_len - bindir_len, MOK_INSTALL_BINDIR) != 0)
+    *slash = 0;
+    return 1;
+}
+
+// The installed data folder of the tree the program's folder belongs to,
+// when that is the program folder of an installed tree (<prefix>/games): the
+// tree then works wherever it was moved. 0 for a folder anywhere else.
+static int data_installed_beside(const char *folder, char *out) {
+    size_t folder_len = strlen(folder), bindir_len = strlen(MOK_INSTALL_BINDIR);
+    if (folder_len <= bindir_len || folder[folder_len - bindir_len - 1] != '/' ||
+        strcmp(folder + folder_len - bindir_len, MOK_INSTALL_BINDIR) != 0)
         return 0;
-    program[folder_len - bindir_len - 1] = 0; // the prefix
-    int n = snprintf(out, (size_t)size, "%s/%s", program, MOK_INSTALL_DATADIR);
-    return n > 0 && n < size;
+    int n = snprintf(out, DATA_PATH_CAPACITY, "%.*s/%s", (int)(folder_len - bindir_len - 1),
+                     folder, MOK_INSTALL_DATADIR);
+    return n > 0 && n < DATA_PATH_CAPACITY;
 }
 
 // a, b and c joined into a path; 0 when they do not fit.
@@ -127,13 +148,15 @@ int data_find(char *report, int size) {
         sources[count++] = DATA_FROM_ENVIRONMENT;
     if (data_join(candidates[count], cwd, "/", DATA_WORKING_FOLDER))
         sources[count++] = DATA_FROM_WORKING_FOLDER;
-    if (data_beside_program(candidates[count], DATA_PATH_CAPACITY))
-        sources[count++] = DATA_BESIDE_PROGRAM;
-    // The build's own prefix, unless the program already sits there.
-    if ((count == 0 || sources[count - 1] != DATA_BESIDE_PROGRAM ||
-         strcmp(candidates[count - 1], data_installed_folder()) != 0) &&
-        data_join(candidates[count], "", "", data_installed_folder()))
-        sources[count++] = DATA_FROM_PREFIX;
+    char program[DATA_PATH_CAPACITY];
+    if (data_program_folder(program)) {
+        if (data_installed_beside(program, candidates[count]))
+            sources[count++] = DATA_BESIDE_PROGRAM;
+        // Started in its own folder, the working folder's turn has looked there.
+        if (strcmp(program, cwd) != 0 &&
+            data_join(candidates[count], program, "/", DATA_WORKING_FOLDER))
+            sources[count++] = DATA_IN_PROGRAM_FOLDER;
+    }
     const char *passed_over = nullptr; // what was wrong with MOK_DATA_DIR
     for (int k = 0; k < count; k++) {
         const char *why = nullptr;

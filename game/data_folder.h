@@ -1,7 +1,10 @@
 // Where the game's files are: the data folder, searched once at start, and
-// the paths of the files below it. The game names its files as
-// "mok_datos/<file>"; data_path maps such a name into the folder found.
+// the paths of the files below it. Every file of the game is named by its
+// name in the data folder ("mok.ttf") and opened by the path data_path gives:
+// no file of the game is opened by a name of its own.
 #pragma once
+
+#include <stddef.h>
 
 enum {
     DATA_PATH_CAPACITY = 4096,
@@ -14,7 +17,7 @@ enum DataSource {
     DATA_FROM_ENVIRONMENT,    // the folder MOK_DATA_DIR names
     DATA_FROM_WORKING_FOLDER, // mok_datos in the working folder
     DATA_BESIDE_PROGRAM,      // the installed folder, found from the program's own path
-    DATA_FROM_PREFIX,         // the installed folder of the prefix the game was built for
+    DATA_IN_PROGRAM_FOLDER,   // mok_datos in the program's own folder (a build folder)
 };
 
 // A file's path, held by value so callers need no buffer of their own.
@@ -23,8 +26,9 @@ typedef struct DataPath {
 } DataPath;
 
 // Searches the data folder: MOK_DATA_DIR, mok_datos in the working folder,
-// the installed folder beside the program, the installed folder of the build's
-// prefix. The first that holds the game's files is used from then on. Its
+// the installed folder of the tree the program sits in, mok_datos in the
+// program's own folder. The first that holds the game's files is used from
+// then on; no folder of another copy of the game is ever looked in. Its
 // DataSource; DATA_NOT_FOUND, with the folders looked in and what was wrong
 // with each written to report (size bytes), when none does. A MOK_DATA_DIR
 // passed over is told on standard error.
@@ -32,11 +36,14 @@ int data_find(char *report, int size);
 // The data folder in use: "mok_datos" (in the working folder) until
 // data_find has found another.
 const char *data_folder(void);
-// The path of a file the game names "mok_datos/<file>": <file> in the data
-// folder. Other names are returned as they are; a path too long is empty.
-DataPath data_path(const char *name);
-// The installed data folders the search looks in (for the usage text).
-const char *data_installed_folder(void);
-// Makes the search take these paths for the program's own path and the
-// installed folder (tests); null restores the real ones.
-void data_set_places(const char *program, const char *installed);
+// The path of the file of that name in the data folder; empty when it
+// would be too long.
+DataPath data_path(const char *file);
+// The whole file of that name in the data folder, in a new malloc block of
+// *size bytes (the caller frees it). Null for a file that cannot be read or
+// holds more than limit bytes, with the reason, a phrase that follows the
+// file's path ("cannot be read (No such file or directory)"), in why.
+unsigned char *data_read(const char *file, size_t limit, size_t *size, char *why, int why_size);
+// Makes the search take this path for the program's own (tests); null
+// restores the real one.
+void data_set_program(const char *program);

@@ -5,7 +5,7 @@
 #include "engine/mesh/mesh_render.h"
 #include "engine/text/ttf_text.h"
 #include "engine/textures/texture_table.h"
-#include "game/menu.h"
+#include "game/font.h"
 
 #include <GL/gl.h>
 
@@ -76,7 +76,7 @@ int hud_label_render(HudLabel *label, int base_width, int base_height, const Hud
         const HudLine *line = &lines[k];
         int size = hud_px(line->size ? line->size : HUD_LINE_SIZE);
         if (size != open_size) {
-            if (!ttf_open(MENU_FONT_FILE, size)) return 0;
+            if (!font_open(size)) return 0;
             open_size = size;
         }
         int w = 0;

@@ -4,7 +4,7 @@
 #include "engine/text/ttf_text.h"
 #include "game/cells/cell_simulation.h"
 #include "game/controls.h"
-#include "game/data_folder.h"
+#include "game/font.h"
 #include "game/game_state.h"
 #include "game/settings.h"
 
@@ -123,9 +123,9 @@ static void menu_draw_note(const MenuNote *note) {
 
 void menu_render(void) {
     tex_clear(text_texture);
-    ttf_open(data_path(MENU_FONT_FILE).text, MENU_SMALL_FONT);
+    font_open(MENU_SMALL_FONT);
     menu_draw_note(&menu_version);
-    ttf_open(data_path(MENU_FONT_FILE).text, MENU_LARGE_FONT);
+    font_open(MENU_LARGE_FONT);
     for (const MenuLine &line : menu_lines) {
         if (line.page != menu_page) continue;
         const MenuColour *c =

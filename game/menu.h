@@ -9,9 +9,6 @@ enum {
     MENU_TEXT_SIZE = 512, // sides of the text canvas, pixels
 };
 
-// The menu's font, opened at two sizes as it renders.
-inline constexpr const char *MENU_FONT_FILE = "mok_datos/mok.ttf";
-
 extern int menu_dirty;   // the text must be rendered again
 extern int menu_page;    // MENU_PAGE_*
 extern int menu_cursor;  // highlighted item of the page, from 1

@@ -6,8 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
 #include "engine/core/quit_request.h"
-#include "game/data_folder.h"
-#include "game/menu.h"
+#include "game/font.h"
 #include "game/text_wrap.h"
 
 #include <SDL_ttf.h>
@@ -193,7 +192,8 @@ static void notice_wait(NoticeWindow *box) {
 }
 
 static TTF_Font *notice_open_font(void) {
-    TTF_Font *font = TTF_OpenFont(data_path(MENU_FONT_FILE).text, NOTICE_FONT_SIZE);
+    SDL_RWops *reader = font_load(nullptr, 0) ? font_reader() : nullptr;
+    TTF_Font *font = reader ? TTF_OpenFontRW(reader, 1, NOTICE_FONT_SIZE) : nullptr;
     return font ? font : TTF_OpenFont(NOTICE_SYSTEM_FONT, NOTICE_FONT_SIZE);
 }
 

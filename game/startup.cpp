@@ -15,6 +15,7 @@
 #include "game/cells/cell_table.h"
 #include "game/command_line.h"
 #include "game/data_folder.h"
+#include "game/font.h"
 #include "game/game_state.h"
 #include "game/how_to_play.h"
 #include "game/loading_screen.h"
@@ -59,20 +60,20 @@ static const char *const SAFE_MODE_NOTICE =
     "través del archivo README del proyecto para obtener ayuda con el problema.\n"
     "El programador de Mok";
 
-static const char *const MUSIC_FILE = "mok_datos/musica.ogg";
-static const char *const BACKGROUND_FILE = "mok_datos/mapa1_fondo.jpg";
-static const char *const PLAYER_PICTURE_FILE = "mok_datos/celula0.png"; // the leader's too
+static const char *const MUSIC_FILE = "musica.ogg";
+static const char *const BACKGROUND_FILE = "mapa1_fondo.jpg";
+static const char *const PLAYER_PICTURE_FILE = "celula0.png"; // the leader's too
 static const char *const CELL_FILES[GAME_CELL_PICTURES] = {
-    PLAYER_PICTURE_FILE,     "mok_datos/celula1.png", "mok_datos/celula2.png",
-    "mok_datos/celula3.png", "mok_datos/celula4.png",
+    PLAYER_PICTURE_FILE,     "celula1.png", "celula2.png",
+    "celula3.png", "celula4.png",
 };
-static const char *const ALGA_FILES[ALGA_COUNT] = {"mok_datos/alga1.png", "mok_datos/alga2.png"};
-static const char *const LEVEL_COLOUR_FILE = "mok_datos/mapa1_color.jpg";
-static const char *const LEVEL_SHADOW_FILE = "mok_datos/mapa1_sombras.jpg";
-static const char *const LEVEL_WALL_FILE = "mok_datos/mapa1_pared.jpg";
-static const char *const LEVEL_ALPHA_FILE = "mok_datos/mapa1_alfa.jpg";
-static const char *const LEVEL_WALL_ALPHA_FILE = "mok_datos/mapa1_pared_alfa.jpg";
-static const char *const COLLISION_FILE = "mok_datos/mapa1_colision.jpg";
+static const char *const ALGA_FILES[ALGA_COUNT] = {"alga1.png", "alga2.png"};
+static const char *const LEVEL_COLOUR_FILE = "mapa1_color.jpg";
+static const char *const LEVEL_SHADOW_FILE = "mapa1_sombras.jpg";
+static const char *const LEVEL_WALL_FILE = "mapa1_pared.jpg";
+static const char *const LEVEL_ALPHA_FILE = "mapa1_alfa.jpg";
+static const char *const LEVEL_WALL_ALPHA_FILE = "mapa1_pared_alfa.jpg";
+static const char *const COLLISION_FILE = "mapa1_colision.jpg";
 static const float ALGA_DEPTH = -0.94f;
 
 // A picture loaded into a texture of its own before the loading screen shows.
@@ -83,8 +84,8 @@ typedef struct StartupPicture {
 } StartupPicture;
 
 static const StartupPicture startup_pictures[] = {
-    {&logo_texture, "mok_datos/logo.png"},
-    {&loading_logo_texture, "mok_datos/logo.jpg"},
+    {&logo_texture, "logo.png"},
+    {&loading_logo_texture, "logo.jpg"},
     // Two copies: the grain rewrites one from the other.
     {&background_source, BACKGROUND_FILE},
     {&background_texture, BACKGROUND_FILE},
@@ -100,11 +101,11 @@ typedef struct StartupSound {
 } StartupSound;
 
 static const StartupSound startup_sounds[] = {
-    {&sound_ambient, "mok_datos/sonido_ambiente2.ogg"},
-    {&sound_fusion1, "mok_datos/sonido_fusion1.ogg"},
-    {&sound_fusion2, "mok_datos/sonido_fusion2.ogg"},
-    {&sound_fusion3, "mok_datos/sonido_fusion3.ogg"},
-    {&sound_fragment, "mok_datos/sonido_fragmentacion.ogg"},
+    {&sound_ambient, "sonido_ambiente2.ogg"},
+    {&sound_fusion1, "sonido_fusion1.ogg"},
+    {&sound_fusion2, "sonido_fusion2.ogg"},
+    {&sound_fusion3, "sonido_fusion3.ogg"},
+    {&sound_fragment, "sonido_fragmentacion.ogg"},
 };
 
 // A level layer and its images.
@@ -132,7 +133,7 @@ static const StartupEssential startup_essentials[] = {
     {LEVEL_COLOUR_FILE, asset_check_picture},     {LEVEL_SHADOW_FILE, asset_check_picture},
     {LEVEL_WALL_FILE, asset_check_picture},       {LEVEL_ALPHA_FILE, asset_check_picture},
     {LEVEL_WALL_ALPHA_FILE, asset_check_picture}, {COLLISION_FILE, asset_check_picture},
-    {PLAYER_PICTURE_FILE, asset_check_picture},   {MENU_FONT_FILE, asset_check_font},
+    {PLAYER_PICTURE_FILE, asset_check_picture},
 };
 
 // Why the game cannot start, kept for the player until the engine is down.
@@ -209,6 +210,8 @@ int startup_check_files(void) {
     for (const StartupEssential &essential : startup_essentials)
         if (!essential.check(data_path(essential.file).text, why, sizeof why))
             return startup_fail_file(essential.file, why);
+    // The font is read once, here, and kept: text draws from memory from now on.
+    if (!font_load(why, sizeof why)) return startup_fail_file(FONT_FILE, why);
     return 1;
 }
 

@@ -31,19 +31,22 @@ static void ttf_start(void) {
     }
 }
 
-int ttf_open(const char *path, int size) {
+int ttf_open_rw(SDL_RWops *reader, int size) {
     ttf_start();
     if (ttf_font) {
         TTF_CloseFont(ttf_font);
         ttf_font = nullptr;
     }
-    // The font owns the file and closes it. A file that does not open is
-    // reported with the open's own error rather than handed on as null.
-    SDL_RWops *file = path ? SDL_RWFromFile(path, "rb") : nullptr;
-    if (file) ttf_font = TTF_OpenFontRW(file, 1, size);
+    // The font owns the reader and closes it. A reader that could not be
+    // made is reported with its maker's own error rather than handed on as null.
+    if (reader) ttf_font = TTF_OpenFontRW(reader, 1, size);
     if (ttf_font) return 1;
     ttf_log("[ttffont] Cannot load font (");
     return 0;
+}
+
+int ttf_open(const char *path, int size) {
+    return ttf_open_rw(path ? SDL_RWFromFile(path, "rb") : nullptr, size);
 }
 
 // A colour component in 0..1 as a byte, truncated; values outside the range

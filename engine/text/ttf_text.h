@@ -12,6 +12,8 @@ extern SDL_Color ttf_bg;    // background of the shaded mode
 // Opens the font at path in size points as the current font. 1, or 0 (and
 // no current font).
 int ttf_open(const char *path, int size);
+// The same from a reader, which the font owns and closes (null: no font).
+int ttf_open_rw(SDL_RWops *reader, int size);
 // Writes Latin-1 text into the canvas with its top-left at (x, y); mode & 3
 // == 2 is shaded, anything else solid. 1, or 0 without a font or canvas.
 // Canvas -1 renders into a new 256 x 256 canvas and returns its handle.

@@ -52,7 +52,6 @@ TEST(AssetCheck, PicturesMustBeReadableAndWhole) {
 }
 
 TEST(AssetCheck, FontsMustOpenAndDraw) {
-    ScratchDir dir;
     // The game's font is a copy of this one.
     std::string font = read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     ASSERT_GT(font.size(), 1000u) << "install fonts-dejavu-core";
@@ -67,15 +66,19 @@ TEST(AssetCheck, FontsMustOpenAndDraw) {
         {"not a font", JPEG_HEAD + JPEG_TAIL, false},
     };
     for (const auto &c : cases) {
-        write_file("f.ttf", c.content);
         char why[128] = "";
-        EXPECT_EQ(asset_check_font("f.ttf", why, sizeof why), c.ok) << c.name;
+        EXPECT_EQ(asset_check_font((const unsigned char *)c.content.data(), c.content.size(), why,
+                                   sizeof why),
+                  c.ok)
+            << c.name;
         if (!c.ok) {
-            EXPECT_EQ(std::string(why).rfind("is not a font the game can use (", 0), 0u) << why;
+            EXPECT_EQ(std::string(why).rfind(c.content.empty() ? "is empty"
+                                                               : "is not a font the game can use (",
+                                             0),
+                      0u)
+                << why;
         }
     }
-    char why[128] = "";
-    EXPECT_EQ(asset_check_font("missing.ttf", why, sizeof why), 0);
 }
 
 } // namespace

@@ -31,7 +31,7 @@ void make_folder(const std::string &path, Holds holds) {
 struct FindCase {
     const char *name;
     const char *env; // MOK_DATA_DIR; null: unset; "@" prefix: below the scratch folder
-    Holds env_holds, working, beside, prefix;
+    Holds env_holds, working, beside, own;
     const char *program; // below the scratch folder
     int source;
     const char *found; // below the scratch folder ("mok_datos" stays relative)
@@ -42,7 +42,7 @@ class DataFind : public ::testing::TestWithParam<FindCase> {
   protected:
     ScratchDir dir;
     void TearDown() override {
-        data_set_places(nullptr, nullptr);
+        data_set_program(nullptr);
         unsetenv("MOK_DATA_DIR");
     }
 };
@@ -57,10 +57,9 @@ TEST_P(DataFind, TakesTheFirstFolderThatHoldsTheGame) {
     make_folder(env_folder, c.env_holds);
     make_folder(root + "/mok_datos", c.working);
     make_folder(root + "/moved/share/games/mok/mok_datos", c.beside);
-    make_folder(root + "/built/share/games/mok/mok_datos", c.prefix);
     std::string program = root + c.program;
-    std::string installed = root + "/built/share/games/mok/mok_datos";
-    data_set_places(program.c_str(), installed.c_str());
+    make_folder(program.substr(0, program.rfind('/')) + "/mok_datos", c.own);
+    data_set_program(program.c_str());
     if (c.env)
         setenv("MOK_DATA_DIR", c.env[0] == '@' ? (root + (c.env + 1)).c_str() : c.env, 1);
     else
@@ -83,6 +82,7 @@ TEST_P(DataFind, TakesTheFirstFolderThatHoldsTheGame) {
     }
 }
 
+// An installed tree's program is in moved/games; a build's in built.
 const FindCase find_cases[] = {
     {"environment_first", "@/env", ALL_MARKS, ALL_MARKS, ALL_MARKS, ALL_MARKS, "/moved/games/mok",
      DATA_FROM_ENVIRONMENT, "/env", ""},
@@ -103,27 +103,27 @@ const FindCase find_cases[] = {
      DATA_FROM_WORKING_FOLDER, "mok_datos", ""},
     {"working_folder_a_file", nullptr, NOTHING, PLAIN_FILE, ALL_MARKS, NOTHING, "/moved/games/mok",
      DATA_BESIDE_PROGRAM, "/moved/share/games/mok/mok_datos", ""},
-    {"beside_the_program", nullptr, NOTHING, EMPTY_FOLDER, ALL_MARKS, ALL_MARKS, "/moved/games/mok",
-     DATA_BESIDE_PROGRAM, "/moved/share/games/mok/mok_datos", ""},
-    {"program_outside_a_games_folder", nullptr, NOTHING, NOTHING, ALL_MARKS, ALL_MARKS,
-     "/moved/share/mok", DATA_FROM_PREFIX, "/built/share/games/mok/mok_datos", ""},
-    {"build_prefix_last", nullptr, NOTHING, NOTHING, NOTHING, ALL_MARKS, "/moved/games/mok",
-     DATA_FROM_PREFIX, "/built/share/games/mok/mok_datos", ""},
+    {"installed_tree_of_the_program", nullptr, NOTHING, EMPTY_FOLDER, ALL_MARKS, ALL_MARKS,
+     "/moved/games/mok", DATA_BESIDE_PROGRAM, "/moved/share/games/mok/mok_datos", ""},
+    {"installed_tree_without_data_then_the_programs_folder", nullptr, NOTHING, NOTHING, NOTHING,
+     ALL_MARKS, "/moved/games/mok", DATA_IN_PROGRAM_FOLDER, "/moved/games/mok_datos", ""},
+    {"build_folder_of_the_program", nullptr, NOTHING, NOTHING, ALL_MARKS, ALL_MARKS,
+     "/built/mok", DATA_IN_PROGRAM_FOLDER, "/built/mok_datos", ""},
     {"none_says_where_it_looked", "@/env", EMPTY_FOLDER, NOTHING, EMPTY_FOLDER, NOTHING,
      "/moved/games/mok", DATA_NOT_FOUND, "",
      "/env (MOK_DATA_DIR): holds none of the game's files\n"},
     {"none_names_the_working_folder", nullptr, NOTHING, NOTHING, NOTHING, NOTHING,
      "/moved/games/mok", DATA_NOT_FOUND, "", "/mok_datos: does not exist\n"},
-    {"none_names_the_installed_folders", nullptr, NOTHING, NOTHING, NOTHING, PLAIN_FILE,
+    {"none_names_the_installed_folder", nullptr, NOTHING, NOTHING, NOTHING, NOTHING,
      "/moved/games/mok", DATA_NOT_FOUND, "", "/moved/share/games/mok/mok_datos: does not exist\n"},
-    {"none_names_the_build_prefix", nullptr, NOTHING, NOTHING, NOTHING, PLAIN_FILE,
-     "/moved/games/mok", DATA_NOT_FOUND, "", "/built/share/games/mok/mok_datos: is not a folder\n"},
+    {"none_names_the_programs_folder", nullptr, NOTHING, NOTHING, NOTHING, PLAIN_FILE,
+     "/built/mok", DATA_NOT_FOUND, "", "/built/mok_datos: is not a folder\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Folders, DataFind, ::testing::ValuesIn(find_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(DataPath, MapsTheGamesNamesIntoTheFolderFound) {
+TEST(DataPath, NamesEveryFileInTheFolderFound) {
     ScratchDir dir;
     make_folder(dir.path + "/data", ALL_MARKS);
     setenv("MOK_DATA_DIR", "data", 1);
@@ -131,23 +131,56 @@ TEST(DataPath, MapsTheGamesNamesIntoTheFolderFound) {
     ASSERT_EQ(data_find(report, sizeof report), DATA_FROM_ENVIRONMENT);
     unsetenv("MOK_DATA_DIR");
     std::string folder = data_folder();
-    std::string long_name = "mok_datos/" + std::string(DATA_PATH_CAPACITY, 'x');
     const struct {
         std::string name, path;
     } cases[] = {
-        {"mok_datos/celula0.png", folder + "/celula0.png"},
-        {"mok_datos/", folder + "/"},
-        {"mok_datos", "mok_datos"}, // not a file below the folder
-        {"other/file.png", "other/file.png"},
-        {"mok_datosx/a.png", "mok_datosx/a.png"},
-        {long_name, ""}, // too long for a path
+        {"celula0.png", folder + "/celula0.png"},
+        {"", folder + "/"},
+        {std::string(DATA_PATH_CAPACITY, 'x'), ""}, // too long for a path
     };
     for (const auto &c : cases)
         EXPECT_EQ(std::string(data_path(c.name.c_str()).text), c.path) << c.name.substr(0, 40);
     // The working folder keeps the game's own relative names.
     make_folder(dir.path + "/mok_datos", ONE_FILE);
     ASSERT_EQ(data_find(report, sizeof report), DATA_FROM_WORKING_FOLDER);
-    EXPECT_STREQ(data_path("mok_datos/logo.png").text, "mok_datos/logo.png");
+    EXPECT_STREQ(data_path("logo.png").text, "mok_datos/logo.png");
+}
+
+TEST(DataRead, ReadsAWholeFileOrSaysWhyNot) {
+    ScratchDir dir;
+    make_folder(dir.path + "/mok_datos", ONE_FILE);
+    char report[DATA_REPORT_CAPACITY];
+    ASSERT_EQ(data_find(report, sizeof report), DATA_FROM_WORKING_FOLDER);
+    write_file("mok_datos/font.ttf", std::string("font\0bytes", 10));
+    write_file("mok_datos/empty.ttf", "");
+    mkdir("mok_datos/folder.ttf", 0755);
+    const struct {
+        const char *file;
+        size_t limit;
+        const char *content; // null: refused
+        const char *why;
+    } cases[] = {
+        {"font.ttf", 10, "font\0bytes", ""},
+        {"empty.ttf", 10, "", ""},
+        {"font.ttf", 9, nullptr, "is too large (10 bytes; the game reads at most 9)"},
+        {"missing.ttf", 10, nullptr, "cannot be read (No such file or directory)"},
+        {"folder.ttf", 10, nullptr, "is not a file"},
+    };
+    for (const auto &c : cases) {
+        char why[128] = "";
+        size_t size = 99;
+        unsigned char *bytes = data_read(c.file, c.limit, &size, why, sizeof why);
+        EXPECT_EQ(bytes != nullptr, c.content != nullptr) << c.file;
+        EXPECT_STREQ(why, c.why) << c.file;
+        if (bytes && c.content) {
+            EXPECT_EQ(std::string((const char *)bytes, size), std::string(c.content, size))
+                << c.file;
+            EXPECT_EQ(size, c.file == std::string("font.ttf") ? 10u : 0u);
+        } else {
+            EXPECT_EQ(size, 0u) << c.file;
+        }
+        free(bytes);
+    }
 }
 
 } // namespace

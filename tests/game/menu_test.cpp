@@ -3,6 +3,7 @@
 #include "game/cells/cell_simulation.h"
 #include "engine/textures/surface.h"
 #include "game/game_state.h"
+#include "game/font.h"
 #include "game/menu.h"
 #include "game/settings.h"
 #include "engine/text/ttf_text.h"
@@ -288,7 +289,9 @@ class MenuRenderTest : public MenuTest {
         mkdir("mok_datos", 0755);
         std::string font = read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
         ASSERT_NE(font, "<missing>");
-        write_file(MENU_FONT_FILE, font);
+        write_file("mok_datos/mok.ttf", font);
+        font_forget();
+        ASSERT_EQ(font_load(nullptr, 0), 1);
         text_texture = tex_create(MENU_TEXT_SIZE, MENU_TEXT_SIZE, 0);
         ASSERT_GT(text_texture, 0);
     }
@@ -364,7 +367,7 @@ TEST_F(MenuRenderTest, AFailedSaveIsToldInPlaceOfTheRestartNote) {
 TEST_F(MenuRenderTest, MissingFontLeavesTheCanvasEmptyAndKeysWork) {
     menu_render();
     EXPECT_GT(count_opaque(), 100);
-    remove(MENU_FONT_FILE);
+    font_forget();
     menu_render();
     EXPECT_EQ(count_opaque(), 0);
     release_key(SDLK_DOWN);

@@ -9,6 +9,7 @@
 #include "engine/textures/texture_table_internal.h"
 #include "game/cells/cell_simulation.h"
 #include "game/cells/cell_table.h"
+#include "game/font.h"
 #include "game/game_state.h"
 #include "game/how_to_play.h"
 #include "game/play_frame.h"
@@ -52,6 +53,7 @@ class PlayFrame : public ::testing::Test {
         sound_muted = 0;
         sound_volume = SOUND_VOLUME_STEPS;
         settings_locate(1);
+        font_forget(); // no text until a test gives the game its font
     }
     void TearDown() override {
         eng_set_clock(nullptr, nullptr);
@@ -82,12 +84,14 @@ class PlayFrame : public ::testing::Test {
         ASSERT_EQ(mesh_load_collision(level_mesh, "water.bmp", 64, 64, 0, 0), level_mesh);
         mesh_set_rect(level_mesh, -1.0f, -2.0f, 1.0f, 2.0f, -1.0f);
     }
-    // The game's font where the game looks for it, for the display's text.
+    // The game's font where the game looks for it, read as start-up reads
+    // it, for the display's text.
     static void use_game_font(void) {
         ASSERT_EQ(access(test_build_path("mok_datos/mok.ttf"), R_OK), 0)
             << "build the asset set (mok_assets)";
         mkdir("mok_datos", 0755);
         ASSERT_EQ(symlink(test_build_path("mok_datos/mok.ttf"), "mok_datos/mok.ttf"), 0);
+        ASSERT_EQ(font_load(nullptr, 0), 1);
     }
     // Where the player's grid is now: the centre of its bounds.
     static void player_centre(float *x, float *y) {

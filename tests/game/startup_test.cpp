@@ -9,6 +9,7 @@
 #include "game/cell_placement.h"
 #include "game/cells/cell_table.h"
 #include "game/data_folder.h"
+#include "game/font.h"
 #include "game/game_state.h"
 #include "game/notice.h"
 #include "game/startup.h"
@@ -225,17 +226,17 @@ TEST(StartupFiles, EachEssentialFileIsCheckedAndNamed) {
                    read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     };
     write_all();
+    font_forget();
     EXPECT_EQ(startup_check_files(), 1) << tell_failure();
     for (const char *file : essentials) {
         write_all();
+        font_forget();
         std::string path = std::string("mok_datos/") + file;
         write_file(path.c_str(), "");
         EXPECT_EQ(startup_check_files(), 0) << file;
         EXPECT_EQ(tell_failure(),
                   "The game cannot start: its file " + path +
-                      (std::string(file) == "mok.ttf"
-                           ? " is not a font the game can use (Couldn't load font file)"
-                           : " is empty") +
+                      " is empty" +
                       ". Installing the game again brings its files back.");
     }
 }
@@ -248,7 +249,7 @@ TEST(StartupQuit, AFailedStartStaysAFailureAndAQuitAloneEndsWithZero) {
     ScratchDir dir; // the working folder
     // Held as long as the search keeps the pointers.
     std::string missing = dir.path + "/missing", program = dir.path + "/bin/mok";
-    data_set_places(program.c_str(), missing.c_str());
+    data_set_program(program.c_str());
     setenv("MOK_DATA_DIR", missing.c_str(), 1);
     const struct {
         bool data;
@@ -275,7 +276,7 @@ TEST(StartupQuit, AFailedStartStaysAFailureAndAQuitAloneEndsWithZero) {
             ::testing::ExitedWithCode(c.status), c.told);
     }
     unsetenv("MOK_DATA_DIR");
-    data_set_places(nullptr, nullptr);
+    data_set_program(nullptr);
 }
 
 } // namespace
