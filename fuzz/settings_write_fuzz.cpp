@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         wanted[k] = *fuzz_keys[k].value;
 
     safe_mode = 0;
-    fuzz_check(settings_save() == 1, "the save works");
+    fuzz_check(settings_save(nullptr) == 1, "the save works");
     fuzz_check(settings_text && txt_len(settings_text) <= TXT_MAX, "the text fits what is read");
     char *file = txt_read_file(settings_path());
     fuzz_check(file && strcmp(file, settings_text) == 0, "the file holds the text");

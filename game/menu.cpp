@@ -134,14 +134,14 @@ void menu_render(void) {
         ttf_render(text_texture, line.x, line.y, text, c->r, c->g, c->b, MENU_RENDER_MODE);
     }
     if (menu_page == MENU_PAGE_CONTROLS) {
-        ttf_open(data_path(MENU_FONT_FILE).text, MENU_SMALL_FONT);
+        font_open(MENU_SMALL_FONT);
         for (const MenuNote &note : menu_help)
             menu_draw_note(&note);
     }
     const char *unsaved = settings_save_error();
     if (menu_page == MENU_PAGE_GRAPHICS && unsaved) {
         // The note would promise what the file does not hold.
-        ttf_open(data_path(MENU_FONT_FILE).text, MENU_SMALL_FONT);
+        font_open(MENU_SMALL_FONT);
         menu_draw_note(&menu_unsaved[0]);
         char closed[MENU_REASON_CAPACITY];
         snprintf(closed, sizeof closed, "%s)", unsaved);
@@ -190,18 +190,21 @@ static void menu_choose(void) {
 }
 
 static void menu_change(void) {
+    const int *changed = nullptr;
     if (menu_page == MENU_PAGE_GRAPHICS && menu_cursor == 1) {
         if (menu_left) video_mode = menu_wrap(video_mode, -1, SETTINGS_VIDEO_MODES);
         if (menu_right) video_mode = menu_wrap(video_mode, 1, SETTINGS_VIDEO_MODES);
+        changed = &video_mode;
     }
     if (menu_page == MENU_PAGE_GRAPHICS && menu_cursor == 2) {
         if (menu_left) video_resolution = menu_wrap(video_resolution, -1, SETTINGS_RESOLUTIONS);
         if (menu_right) video_resolution = menu_wrap(video_resolution, 1, SETTINGS_RESOLUTIONS);
+        changed = &video_resolution;
     }
     menu_left = 0;
     menu_right = 0;
     settings_update_labels();
-    settings_save();
+    settings_save(changed);
     menu_dirty = 1;
     restart_note = 1;
 }

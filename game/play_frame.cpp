@@ -265,7 +265,7 @@ static void play_session(void) {
     }
     // The sound and the card seen are kept at once; a safe-mode start, which
     // read no settings, leaves the file as it found it.
-    if ((changed || seen != how_to_play_seen) && !safe_mode) settings_save();
+    if ((changed || seen != how_to_play_seen) && !safe_mode) settings_save(nullptr);
     contact_cues_tick();
     sound_control_tick();
     respawn_moment_tick();

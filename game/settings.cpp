@@ -21,6 +21,7 @@ enum {
     SETTINGS_TEXT_CAPACITY = 1024, // characters of the buffer a text is built in
     SETTINGS_PATH_CAPACITY = 4096,
     SETTINGS_REASON_CAPACITY = 160,
+    SETTINGS_KEY_LIMIT = 32, // keys a save of a start that read no file can merge
 };
 
 typedef struct SettingsResolution {
@@ -51,12 +52,15 @@ const SettingsKey settings_keys[] = {
     {SETTINGS_EXTRA, "howtoplayseen", &how_to_play_seen, 0, 0, 1},
 };
 const int settings_key_count = (int)(sizeof settings_keys / sizeof settings_keys[0]);
+static_assert(sizeof settings_keys / sizeof settings_keys[0] <= SETTINGS_KEY_LIMIT,
+              "a save can merge every key of the game");
 
 static char settings_file[SETTINGS_PATH_CAPACITY] = "mok.ini"; // empty: no place for it
 static int settings_in_user_folder = 0; // the file's folder is made on the first save
-// A safe-mode start leaves the file unread; the first save then takes the
-// extra keys still at their start value from the file, so none is lost.
-static int settings_extras_unread = 0;
+// A safe-mode start leaves the file unread and plays with values of its own;
+// its saves then keep every key as the file on disk holds it but the one the
+// player changed, so that none of the saved settings is lost.
+static int settings_file_unread = 0;
 static char settings_error[SETTINGS_REASON_CAPACITY]; // why the last save failed
 static int settings_failed = 0;
 
@@ -179,7 +183,7 @@ int settings_load(int *width, int *height, int *flags) {
     *width = SETTINGS_DEFAULT_WIDTH;
     *height = SETTINGS_DEFAULT_HEIGHT;
     *flags = 0;
-    settings_extras_unread = safe_mode;
+    settings_file_unread = safe_mode;
     if (safe_mode) return 0;
     char *text = settings_file[0] ? txt_load_file(settings_file) : nullptr;
     if (!text) {
@@ -215,23 +219,32 @@ static int settings_make_folders(void) {
     return 1;
 }
 
-// Takes the extra keys that still hold their start value from the file.
-static void settings_take_unread_extras(void) {
-    char *text = settings_file[0] ? txt_load_file(settings_file) : nullptr;
-    for (int k = 0; text && k < settings_table_count; k++) {
+// The keys of a save in a start that read no file: the values the file on
+// disk holds (the start values without one), but the changed one's. 1, or 0
+// for a table larger than keys.
+static int settings_merge_disk(const int *changed, SettingsKey *keys, int *values, int size) {
+    if (settings_table_count > size) return 0;
+    char *disk = settings_file[0] ? txt_load_file(settings_file) : nullptr;
+    for (int k = 0; k < settings_table_count; k++) {
         const SettingsKey *key = &settings_table[k];
-        if (key->kind == SETTINGS_EXTRA && *key->value == key->start)
-            *key->value = settings_read_key(key, text);
+        keys[k] = *key;
+        keys[k].value = &values[k];
+        values[k] = key->value == changed ? *changed
+                    : disk                ? settings_read_key(key, disk)
+                                          : key->start;
     }
-    txt_free(text);
-    settings_extras_unread = 0;
+    txt_free(disk);
+    return 1;
 }
 
-int settings_save(void) {
-    if (settings_extras_unread) settings_take_unread_extras();
-    char *text = txt_alloc(SETTINGS_TEXT_CAPACITY);
-    if (text &&
-        !settings_format(settings_table, settings_table_count, text, SETTINGS_TEXT_CAPACITY + 1)) {
+int settings_save(const int *changed) {
+    const SettingsKey *table = settings_table;
+    SettingsKey merged[SETTINGS_KEY_LIMIT];
+    int values[SETTINGS_KEY_LIMIT];
+    if (settings_file_unread)
+        table = settings_merge_disk(changed, merged, values, SETTINGS_KEY_LIMIT) ? merged : nullptr;
+    char *text = table ? txt_alloc(SETTINGS_TEXT_CAPACITY) : nullptr;
+    if (text && !settings_format(table, settings_table_count, text, SETTINGS_TEXT_CAPACITY + 1)) {
         txt_free(text);
         text = nullptr;
     }

@@ -70,8 +70,10 @@ void settings_locate(int data_in_working_folder);
 // (full screen still when it asks for it). 1 when the file was read.
 int settings_load(int *width, int *height, int *flags);
 // Writes the current values at once (they apply at the next start) and keeps
-// the text in settings_text. 1 on success; 0 when the file could not be
-// written, which then keeps its old content.
-int settings_save(void);
+// the text in settings_text; changed names the global the player has just
+// set (null: none). A safe-mode start, which read no file, writes only that
+// one and keeps every other key as the file on disk holds it. 1 on success;
+// 0 when the file could not be written, which then keeps its old content.
+int settings_save(const int *changed);
 // Why the last save failed, in a few words; null after a successful one.
 const char *settings_save_error(void);

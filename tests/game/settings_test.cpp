@@ -357,7 +357,7 @@ TEST(SettingsSave, MakesThePrivateFolderAndWritesNothingElsewhere) {
     ASSERT_EQ(chdir("work"), 0);
     video_mode = 2;
     video_resolution = 4;
-    EXPECT_EQ(settings_save(), 1);
+    EXPECT_EQ(settings_save(nullptr), 1);
     EXPECT_EQ(settings_save_error(), nullptr);
     EXPECT_EQ(read_file((user.config + "/mok/mok.ini").c_str()), "&videomode=2&videoresolution=4&");
     EXPECT_STREQ(settings_text, "&videomode=2&videoresolution=4&");
@@ -379,7 +379,10 @@ TEST(SettingsSave, MakesThePrivateFolderAndWritesNothingElsewhere) {
     EXPECT_EQ(height, 800);
 }
 
-TEST(SettingsSave, ASafeModeStartKeepsTheExtraKeysOfTheFile) {
+// A safe-mode start plays with values of its own and reads no file; a change
+// on its graphics page writes that key alone and keeps the rest of the file
+// as it is on disk, also when the disk's file changed meanwhile.
+TEST(SettingsSave, ASafeModeStartRewritesOnlyTheKeyThePlayerChanged) {
     ScratchDir dir;
     settings_locate(1);
     settings_use_keys(keys_with_extras, extras_count);
@@ -387,13 +390,24 @@ TEST(SettingsSave, ASafeModeStartKeepsTheExtraKeysOfTheFile) {
     safe_mode = 1;
     int width = 0, height = 0, flags = -1;
     settings_load(&width, &height, &flags);
-    EXPECT_EQ(test_mute, 0); // not read at start
-    video_resolution = 2;    // the graphics page steps a setting
-    EXPECT_EQ(settings_save(), 1);
-    EXPECT_EQ(read_file("mok.ini"), "&videomode=1&videoresolution=2&mute=1&volume=40&");
-    test_volume = 96; // turned back to its start value later in the same run
-    EXPECT_EQ(settings_save(), 1);
-    EXPECT_EQ(read_file("mok.ini"), "&videomode=1&videoresolution=2&mute=1&");
+    EXPECT_EQ(video_mode, 1); // what the game uses in safe mode, not the file's
+    EXPECT_EQ(test_mute, 0);
+    video_mode = 2; // the graphics page steps the window mode
+    EXPECT_EQ(settings_save(&video_mode), 1);
+    EXPECT_EQ(read_file("mok.ini"), "&videomode=2&videoresolution=3&mute=1&volume=40&");
+    write_file("mok.ini", "&videomode=2&videoresolution=5&mute=1&");
+    video_resolution = 2;
+    EXPECT_EQ(settings_save(&video_resolution), 1);
+    EXPECT_EQ(read_file("mok.ini"), "&videomode=2&videoresolution=2&mute=1&");
+    // A Left or Right on the main page changes nothing: the file stays.
+    EXPECT_EQ(settings_save(nullptr), 1);
+    EXPECT_EQ(read_file("mok.ini"), "&videomode=2&videoresolution=2&mute=1&");
+    // Without a file, the other keys take their start values.
+    unlink("mok.ini");
+    video_mode = 2;
+    EXPECT_EQ(settings_save(&video_mode), 1);
+    EXPECT_EQ(read_file("mok.ini"), "&videomode=2&videoresolution=1&");
+    EXPECT_EQ(video_resolution, 2); // the game's own values are left as they are
     safe_mode = 0;
     settings_use_keys(nullptr, 0);
 }
@@ -438,7 +452,7 @@ std::string save_in_child(FailKind kind) {
         }
         video_mode = 2;
         video_resolution = 5;
-        int saved = settings_save();
+        int saved = settings_save(nullptr);
         const char *why = settings_save_error();
         std::string report = std::to_string(saved) + ":" + (why ? why : "");
         if (write(channel[1], report.data(), report.size()) < 0) _exit(5);
