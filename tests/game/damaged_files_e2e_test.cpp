@@ -30,7 +30,7 @@ std::vector<Essential> essential_cases(void) {
                          font ? no_font
                               : std::string(" is cut short (the ") + format +
                                     " picture stops before its end)."});
-        cases.push_back({base + "_empty", file, "empty", font ? no_font : " is empty."});
+        cases.push_back({base + "_empty", file, "empty", " is empty."});
         // Neither kind of picture: only the decoder, once the window is open, can tell.
         cases.push_back(
             {base + "_wrong_format", file, "wrong",
@@ -54,6 +54,14 @@ TEST_P(EssentialFile, StopsTheGameWithABoxNamingItAndWhy) {
         ASSERT_EQ(imgfile_write_png(path.c_str(), white, 1, 1), 1);
     } else if (c.file) {
         game.damage(c.file, c.damage);
+    }
+    if (!c.file) {
+        // A program with no data beside it either, as a copy moved on its own.
+        std::string program = game.dir + "/bin/mok";
+        ASSERT_EQ(shell("mkdir '" + game.dir + "/bin' && cp '" + game.program + "' '" + program +
+                        "' && echo copied"),
+                  "copied\n");
+        game.program = program;
     }
     game.stdin_pipe = true;
     game.start({});

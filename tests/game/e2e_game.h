@@ -5,11 +5,12 @@
 #pragma once
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctype.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -62,11 +63,26 @@ inline std::string read_text(const std::string &path) {
     return content;
 }
 
+// The file's text once it is the one wanted, or as it is after 10 s: a game
+// slowed by a busy machine writes it a few frames later.
+inline std::string text_within(const std::string &path, const std::string &want) {
+    for (int waited = 0; waited < 10000 && read_text(path) != want; waited += 100)
+        usleep(100000);
+    return read_text(path);
+}
+
 struct Shot {
     int w = 0, h = 0;
     std::vector<Uint8> rgb;
     const Uint8 *at(int x, int y) const { return &rgb[3 * (y * w + x)]; }
 };
+
+inline double mean_brightness(const Shot &s) {
+    double sum = 0;
+    for (Uint8 v : s.rgb)
+        sum += v;
+    return s.rgb.empty() ? 0 : sum / s.rgb.size();
+}
 
 // A running game in its own scratch folder.
 struct Game {
@@ -103,6 +119,7 @@ struct Game {
         }
     }
     ~Game() {
+        if (shot_link) xcb_disconnect(shot_link);
         if (pid > 0 && status < 0) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
@@ -206,30 +223,54 @@ struct Game {
         return false;
     }
 
+    // The window's pixels as the X server holds them, read straight from it
+    // (no tool, no file); an empty shot when the window or its display has gone.
     Shot shot(void) {
         Shot s;
-        std::string file = dir + "/shot.png";
-        // Given a window that has gone, import asks for a click instead,
-        // holding the whole display until one comes: it is cut short.
-        shell(on_display("timeout -s KILL 20 import -window " + window + " '" + file +
-                         "' 2>/dev/null"));
-        SDL_Surface *image = IMG_Load(file.c_str());
+        xcb_connection_t *c = shot_connection();
+        xcb_window_t id = (xcb_window_t)strtoul(window.c_str(), nullptr, 10);
+        if (!c || !id) return s;
+        xcb_get_geometry_reply_t *geometry =
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+        if (!geometry) return s;
+        int w = geometry->width, h = geometry->height, depth = geometry->depth;
+        free(geometry);
+        xcb_get_image_reply_t *image = xcb_get_image_reply(
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id, 0, 0, w, h, ~0u), nullptr);
         if (!image) return s;
-        SDL_Surface *rgb = SDL_CreateRGBSurface(SDL_SWSURFACE, image->w, image->h, 24, 0x0000FF,
-                                                0x00FF00, 0xFF0000, 0);
-        SDL_BlitSurface(image, nullptr, rgb, nullptr);
-        s.w = rgb->w;
-        s.h = rgb->h;
-        s.rgb.resize((size_t)s.w * s.h * 3);
-        SDL_LockSurface(rgb);
-        for (int y = 0; y < s.h; y++)
-            memcpy(&s.rgb[(size_t)y * s.w * 3], (Uint8 *)rgb->pixels + y * rgb->pitch,
-                   (size_t)s.w * 3);
-        SDL_UnlockSurface(rgb);
-        SDL_FreeSurface(rgb);
-        SDL_FreeSurface(image);
+        // 24-bit windows come as 32-bit pixels, blue first in memory.
+        const Uint8 *pixels = xcb_get_image_data(image);
+        if (depth == 24 && xcb_get_image_data_length(image) >= w * h * 4) {
+            s.w = w;
+            s.h = h;
+            s.rgb.resize((size_t)w * h * 3);
+            for (size_t k = 0; k < (size_t)w * h; k++) {
+                s.rgb[3 * k] = pixels[4 * k + 2];
+                s.rgb[3 * k + 1] = pixels[4 * k + 1];
+                s.rgb[3 * k + 2] = pixels[4 * k];
+            }
+        }
+        free(image);
         return s;
     }
+
+    // The connection shots are read over, to the game's display; made again
+    // when the display has gone (a test may kill it under the game).
+    xcb_connection_t *shot_connection(void) {
+        if (shot_link && xcb_connection_has_error(shot_link)) {
+            xcb_disconnect(shot_link);
+            shot_link = nullptr;
+        }
+        if (!shot_link) {
+            shot_link = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
+            if (xcb_connection_has_error(shot_link)) {
+                xcb_disconnect(shot_link);
+                shot_link = nullptr;
+            }
+        }
+        return shot_link;
+    }
+    xcb_connection_t *shot_link = nullptr;
 
     // A shot of the window once ready(shot) holds, so that a slow first
     // drawing is waited for; the last shot when the time runs out.
@@ -253,13 +294,24 @@ struct Game {
     }
 
     // Waits until the window shows play: neither the white loading screen nor
-    // the black of a window not drawn yet.
+    // the black of a window not drawn yet; then lets play frames pass, and
+    // waits until the loading logo has faded out (the picture's brightness no
+    // longer falls from one look to the next), however slowly a busy machine
+    // runs the game.
     bool wait_for_play(Shot *out, int settle_ms = 500) {
         for (int waited = 0; waited < START_TIMEOUT_MS; waited += 250) {
             Shot s = shot();
             if (s.w > 0 && share(s, 240, 255) < 0.3 && share(s, 0, 15) < 0.5) {
-                usleep(settle_ms * 1000); // let play frames pass
+                usleep(settle_ms * 1000);
                 *out = shot();
+                for (int k = 0; k < 40; k++) {
+                    usleep(250000);
+                    Shot next = shot();
+                    if (next.w <= 0) break;
+                    double fading = mean_brightness(*out) - mean_brightness(next);
+                    *out = next;
+                    if (fading < 0.5) break;
+                }
                 return true;
             }
             if (exited(0)) return false;
@@ -267,6 +319,8 @@ struct Game {
         }
         return false;
     }
+
+
 
     // The share of pixels whose three channels all lie in low..high.
     static double share(const Shot &s, int low, int high) {
@@ -313,12 +367,6 @@ struct Game {
     std::string errors(void) { return read_text(dir + "/stderr.txt"); }
 };
 
-inline double mean_brightness(const Shot &s) {
-    double sum = 0;
-    for (Uint8 v : s.rgb)
-        sum += v;
-    return sum / s.rgb.size();
-}
 
 // Pixels in the box whose colour matches the predicate.
 template <typename Match>
@@ -373,6 +421,94 @@ inline bool hold_test_display(void) {
         usleep(100000);
     }
     return held != nullptr;
+}
+
+// The game as a player gets it, in a scratch folder of its own with the
+// folders of a player's session (home, configuration, cache, data): the
+// build installed into a DESTDIR, or the Debian package unpacked there as
+// its installation would put it.
+struct ShippedTree {
+    enum Kind { INSTALLED, PACKAGE };
+    std::string root;   // DESTDIR and the player's folders
+    std::string prefix; // where the install prefix landed below root
+    std::string home, config, cache, data_home;
+    bool ready = false;
+    std::string problem; // why it is not ready
+
+    // A PACKAGE tree unpacks the .deb at deb.
+    explicit ShippedTree(Kind kind, const std::string &deb = "") {
+        char name[] = "/tmp/mok_shipped_XXXXXX";
+        root = mkdtemp(name) ? name : "/tmp";
+        char real[PATH_MAX];
+        if (realpath(root.c_str(), real)) root = real;
+        home = root + "/home";
+        config = root + "/config";
+        cache = root + "/cache";
+        data_home = root + "/share";
+        shell("mkdir -p '" + home + "' '" + config + "' '" + cache + "' '" + data_home + "'");
+        if (kind == INSTALLED) {
+            prefix = root + MOK_TEST_PREFIX;
+            ready = shell("DESTDIR='" + root + "' cmake --install '" + build_dir() +
+                          "' >/dev/null 2>&1 && echo installed") == "installed\n";
+            if (!ready) problem = "cmake --install failed";
+            return;
+        }
+        prefix = root + "/usr"; // where the package puts the game
+        if (deb.empty() ||
+            shell("dpkg-deb -x '" + deb + "' '" + root + "' 2>&1 && echo unpacked") != "unpacked\n") {
+            problem = "the package " + deb + " cannot be unpacked";
+            return;
+        }
+        // The package's font is a link into the font package it depends on,
+        // which an installation brings along: the machine's copy stands in.
+        std::string fonts = prefix + "/share/fonts/truetype/dejavu";
+        shell("mkdir -p '" + fonts + "' && ln -s /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf '" +
+              fonts + "/'");
+        ready = true;
+    }
+    ~ShippedTree() { shell("rm -rf '" + root + "'"); }
+
+    std::string program() const { return prefix + "/" MOK_TEST_BINDIR "/mok"; }
+    std::string data() const { return prefix + "/" MOK_TEST_DATADIR "/mok_datos"; }
+    // The installed game in an empty working folder, in the player's session.
+    void prepare(Game &game, const std::string &program_path) const {
+        game.program = program_path;
+        game.env = {"MOK_DATA_DIR",
+                    "HOME=" + home,
+                    "XDG_CONFIG_HOME=" + config,
+                    "XDG_CACHE_HOME=" + cache,
+                    "XDG_DATA_HOME=" + data_home};
+    }
+};
+
+// The words in a box of the shot, as OCR reads them from its pixels: the
+// brightest channel of each pixel, enlarged, dark text on light, read as
+// sparse text (lines in any place). Keep the box tight round the text: a
+// frame or busy picture around it spoils the reading. Lower case, with
+// every character but letters, digits and line ends left out, so that a
+// word is found whatever spacing the reading gave it.
+inline std::string shot_words(const Shot &s, int x, int y, int w, int h) {
+    static int serial = 0;
+    std::string base = "/tmp/mok_ocr_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
+    FILE *file = fopen((base + ".ppm").c_str(), "wb");
+    if (!file || s.w <= 0) {
+        if (file) fclose(file);
+        return "";
+    }
+    fprintf(file, "P6\n%d %d\n255\n", s.w, s.h);
+    fwrite(s.rgb.data(), 1, s.rgb.size(), file);
+    fclose(file);
+    std::string read = shell("convert '" + base + ".ppm' -crop " + std::to_string(w) + "x" +
+                             std::to_string(h) + "+" + std::to_string(x) + "+" +
+                             std::to_string(y) +
+                             " +repage -grayscale Brightness -negate -scale 300% '" + base +
+                             ".png' && tesseract '" + base + ".png' stdout --psm 11 2>/dev/null");
+    unlink((base + ".ppm").c_str());
+    unlink((base + ".png").c_str());
+    std::string words;
+    for (char c : read)
+        if (isalnum((unsigned char)c) || c == '\n') words += (char)tolower((unsigned char)c);
+    return words;
 }
 
 class GameEndToEnd : public ::testing::Test {

@@ -15,7 +15,7 @@ TEST_F(GameEndToEnd, MenuPlayGraphicsPageAndExit) {
     int text_in_menu = menu_text(menu);
     game.keys("Escape");
     Shot open_view = menu;
-    Shot play = game.shot();
+    Shot play = game.shot_when([](const Shot &s) { return menu_text(s) < 20; }, 10000);
     int text_in_play = menu_text(play);
     EXPECT_GT(text_in_menu, 200) << "menu text on the first frames";
     EXPECT_LT(text_in_play, 20) << "Escape closes the menu";
@@ -48,10 +48,12 @@ TEST_F(GameEndToEnd, MenuPlayGraphicsPageAndExit) {
         game.keys(key);
     Shot before_note = game.shot();
     game.keys("Right");
-    EXPECT_EQ(read_text(game.dir + "/mok.ini"), "&videomode=2&videoresolution=1&howtoplayseen=1&");
+    EXPECT_EQ(text_within(game.dir + "/mok.ini", "&videomode=2&videoresolution=1&howtoplayseen=1&"),
+              "&videomode=2&videoresolution=1&howtoplayseen=1&");
     game.keys("Down");
     game.keys("Right");
-    EXPECT_EQ(read_text(game.dir + "/mok.ini"), "&videomode=2&videoresolution=2&howtoplayseen=1&");
+    EXPECT_EQ(text_within(game.dir + "/mok.ini", "&videomode=2&videoresolution=2&howtoplayseen=1&"),
+              "&videomode=2&videoresolution=2&howtoplayseen=1&");
     Shot note = game.shot();
     EXPECT_EQ(count_pixels(before_note, 0, 240, 640, 480, red_note), 0);
     EXPECT_GT(count_pixels(note, 0, 240, 640, 480, red_note), 30) << "the restart note shows";

@@ -8,54 +8,16 @@
 
 namespace {
 
-// An install of the build into a scratch DESTDIR, and the folders a player's
-// session would have.
-struct InstalledTree {
-    std::string root;   // DESTDIR and the player's folders
-    std::string prefix; // where the install prefix landed below root
-    std::string home, config;
-
-    InstalledTree() {
-        char name[] = "/tmp/mok_install_XXXXXX";
-        root = mkdtemp(name) ? name : "/tmp";
-        char real[PATH_MAX];
-        if (realpath(root.c_str(), real)) root = real;
-        prefix = root + MOK_TEST_PREFIX;
-        home = root + "/home";
-        config = root + "/config";
-        mkdir(home.c_str(), 0755);
-        installed = shell("DESTDIR='" + root + "' cmake --install '" + build_dir() +
-                          "' >/dev/null 2>&1 && echo installed") == "installed\n";
-    }
-    ~InstalledTree() { shell("rm -rf '" + root + "'"); }
-    bool installed = false;
-
-    std::string program() const { return prefix + "/" MOK_TEST_BINDIR "/mok"; }
-    std::string data() const { return prefix + "/" MOK_TEST_DATADIR "/mok_datos"; }
-    // The installed game in an empty working folder, in the player's session.
-    void prepare(Game &game, const std::string &program_path) const {
-        game.program = program_path;
-        game.env = {"MOK_DATA_DIR", "HOME=" + home, "XDG_CONFIG_HOME=" + config};
-    }
-};
-
 // The files in a folder, but for those the harness writes there.
 std::string files_of_game(const std::string &folder) {
     return shell("ls -A '" + folder + "' | grep -v -x -e stderr.txt -e shot.png");
 }
 
-// The file's text once it is the one wanted, or as it is after 10 s.
-std::string text_within(const std::string &path, const std::string &want) {
-    for (int waited = 0; waited < 10000 && read_text(path) != want; waited += 100)
-        usleep(100000);
-    return read_text(path);
-}
-
 class InstalledGame : public GameEndToEnd {};
 
 TEST_F(InstalledGame, PlaysFromAnEmptyFolderAndKeepsItsSettingsInTheConfigFolder) {
-    InstalledTree tree;
-    ASSERT_TRUE(tree.installed);
+    ShippedTree tree(ShippedTree::INSTALLED);
+    ASSERT_TRUE(tree.ready) << tree.problem;
     Game game("none");
     tree.prepare(game, tree.program());
     game.start({});
@@ -80,8 +42,8 @@ TEST_F(InstalledGame, PlaysFromAnEmptyFolderAndKeepsItsSettingsInTheConfigFolder
 }
 
 TEST_F(InstalledGame, MovedTreeStartsThroughASymlinkAndReadsTheSettings) {
-    InstalledTree tree;
-    ASSERT_TRUE(tree.installed);
+    ShippedTree tree(ShippedTree::INSTALLED);
+    ASSERT_TRUE(tree.ready) << tree.problem;
     std::string moved = tree.root + "/elsewhere";
     ASSERT_EQ(rename(tree.prefix.c_str(), moved.c_str()), 0);
     std::string link = tree.root + "/home/mok";
@@ -110,11 +72,11 @@ TEST_F(InstalledGame, MovedTreeStartsThroughASymlinkAndReadsTheSettings) {
 }
 
 TEST_F(InstalledGame, UsageAndVersionNeedNoDisplay) {
-    InstalledTree tree;
-    ASSERT_TRUE(tree.installed);
+    ShippedTree tree(ShippedTree::INSTALLED);
+    ASSERT_TRUE(tree.ready) << tree.problem;
     // From an empty folder, with no display.
     const std::string quiet =
-        "cd '" + tree.home + "' && env -u DISPLAY -u MOK_DATA_DIR HOME='" + tree.home + "' ";
+        "cd '" + tree.home + "' && env -u DISPLAY -u MOK_DATA_DIR -u XDG_CONFIG_HOME HOME='" + tree.home + "' ";
     EXPECT_EQ(shell(quiet + "'" + tree.program() + "' --version; echo status $?"),
               std::string("mok ") + MOK_TEST_VERSION + "\nstatus 0\n");
     for (const char *word : {"--help", "-h"}) {
@@ -129,11 +91,8 @@ TEST_F(InstalledGame, UsageAndVersionNeedNoDisplay) {
 }
 
 TEST_F(InstalledGame, WithoutItsDataItSaysWhereItLookedBeforeAnyWindow) {
-    InstalledTree tree;
-    ASSERT_TRUE(tree.installed);
-    struct stat info;
-    if (stat(MOK_TEST_PREFIX "/" MOK_TEST_DATADIR "/mok_datos", &info) == 0)
-        GTEST_SKIP() << "the game is installed on this machine, so it finds its data there";
+    ShippedTree tree(ShippedTree::INSTALLED);
+    ASSERT_TRUE(tree.ready) << tree.problem;
     shell("rm -rf '" + tree.data() + "'");
     Game game("none");
     tree.prepare(game, tree.program());
@@ -145,16 +104,17 @@ TEST_F(InstalledGame, WithoutItsDataItSaysWhereItLookedBeforeAnyWindow) {
     game.keys("Return");
     EXPECT_EQ(game.exit_code(), 1) << game.errors();
     std::string told = game.errors();
+    // Only this tree's folders: never another copy of the game on the machine.
     for (const std::string &folder :
          {tree.root + "/missing (MOK_DATA_DIR)", game.dir + "/mok_datos", tree.data(),
-          std::string(MOK_TEST_PREFIX)})
+          tree.prefix + "/" MOK_TEST_BINDIR "/mok_datos"})
         EXPECT_NE(told.find(folder), std::string::npos) << folder << " in " << told;
     EXPECT_EQ(shell("xdotool search --name '^Mok  ' 2>/dev/null"), "") << "no window";
 }
 
 TEST_F(InstalledGame, InstalledFilesPassTheirValidators) {
-    InstalledTree tree;
-    ASSERT_TRUE(tree.installed);
+    ShippedTree tree(ShippedTree::INSTALLED);
+    ASSERT_TRUE(tree.ready) << tree.problem;
     std::string share = tree.prefix + "/share";
     const std::string checks[] = {
         "desktop-file-validate '" + share + "/applications/net.mokgame.Mok.desktop' 2>&1",

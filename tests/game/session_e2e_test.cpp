@@ -78,8 +78,11 @@ TEST_F(GameEndToEnd, HowToPlayComesOnTheFirstStartOnly) {
         game, 20000, [](const Shot &s) { return how_to_play_share(s) > 0.6; }, &card))
         << "the card on the first start";
     game.keys("space");
-    EXPECT_LT(how_to_play_share(game.shot()), 0.05) << "any key puts it away";
-    EXPECT_EQ(read_text(game.dir + "/mok.ini"), SETTINGS_CARD_SEEN);
+    EXPECT_LT(how_to_play_share(game.shot_when(
+                  [](const Shot &s) { return how_to_play_share(s) < 0.05; }, 10000)),
+              0.05)
+        << "any key puts it away";
+    EXPECT_EQ(text_within(game.dir + "/mok.ini", SETTINGS_CARD_SEEN), SETTINGS_CARD_SEEN);
     kill(game.pid, SIGTERM);
     ASSERT_EQ(game.exit_code(), 0) << game.errors();
 
@@ -130,13 +133,13 @@ TEST_F(GameEndToEnd, RingPauseOnFocusLossAndTheMuteKey) {
 
     // M is kept at once, and the menu's next write keeps it.
     game.keys("m");
-    EXPECT_EQ(read_text(game.dir + "/mok.ini"),
-              "&videomode=1&videoresolution=1&mute=1&howtoplayseen=1&");
+    const std::string muted = "&videomode=1&videoresolution=1&mute=1&howtoplayseen=1&";
+    EXPECT_EQ(text_within(game.dir + "/mok.ini", muted), muted);
     game.keys("Escape"); // alone: opening the menu forgets the arrows pressed with it
     game.keys("Down Down Down Return");
     game.keys("Right");
-    EXPECT_EQ(read_text(game.dir + "/mok.ini"),
-              "&videomode=2&videoresolution=1&mute=1&howtoplayseen=1&");
+    const std::string full_screen = "&videomode=2&videoresolution=1&mute=1&howtoplayseen=1&";
+    EXPECT_EQ(text_within(game.dir + "/mok.ini", full_screen), full_screen);
     kill(game.pid, SIGTERM);
     EXPECT_EQ(game.exit_code(), 0) << game.errors();
 }

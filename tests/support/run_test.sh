@@ -19,6 +19,9 @@ export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$s
 export XDG_DATA_HOME="$scratch/data"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
 unset MOK_DATA_DIR MOK_LOG XDG_RUNTIME_DIR
+# No session bus: a library that would otherwise launch one forks to do so,
+# which a sanitized, threaded game may not survive.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus"
 
 # Xvfb chooses a free display itself and writes its number once it listens.
 if ! command -v Xvfb >/dev/null 2>&1; then
