@@ -5,11 +5,14 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <time.h>
+#include <unistd.h>
 
 enum {
     WORK_PICTURE_BYTES = 32 << 20, // the largest block malloc takes from its heap
     WORK_KEPT_BYTES = 1 << 30,     // free heap top kept while workers run
-    WORK_TRIM_BYTES = 128 << 10,   // malloc's usual trim threshold
+    WORK_TRIM_BYTES = 128 << 10,   // malloc's own trim and mapping thresholds at start
+    WORK_MMAP_BYTES = 128 << 10,
+    WORK_ARENAS_PER_CORE = 8, // malloc's own limit of heaps, per core (64-bit)
 };
 
 enum {
@@ -146,8 +149,13 @@ void work_finish(void) {
     work.next = 1;
     work.started = 0;
     work.stopping = 0;
-    // Hand the pages kept for the pictures back to the system, and trim as
-    // usual from now on.
+    // Hand the pages kept for the pictures back to the system, and put the
+    // allocator's settings back to the values malloc starts with: a heap per
+    // thread as the cores allow, large blocks mapped of their own, trimming
+    // as usual. (Once set, its thresholds no longer adjust themselves.)
+    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    mallopt(M_ARENA_MAX, WORK_ARENAS_PER_CORE * (int)(cores > 0 ? cores : 1));
+    mallopt(M_MMAP_THRESHOLD, WORK_MMAP_BYTES);
     mallopt(M_TRIM_THRESHOLD, WORK_TRIM_BYTES);
     malloc_trim(0);
 }

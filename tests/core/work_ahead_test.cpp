@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <malloc.h>
+#include <stdlib.h>
 #include <vector>
 
 namespace {
@@ -113,5 +115,35 @@ TEST_F(WorkAhead, AFullQueueRefusesTheNextJob) {
     EXPECT_EQ(jobs[WORK_CAPACITY].order, 0);
     EXPECT_EQ(started.load(), WORK_CAPACITY);
 }
+
+// Under the sanitizers malloc is theirs, and its settings mean nothing.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// While the workers run, a picture-sized block comes from the shared heap;
+// once loading ends, the allocator maps large blocks of their own again, as
+// it does in a process that never loaded.
+// The block is made for real: the compiler may not leave out a block unused.
+void *kept_malloc(size_t size) {
+    void *block = malloc(size);
+    asm volatile("" : : "g"(block) : "memory");
+    return block;
+}
+
+TEST_F(WorkAhead, TheAllocatorsSettingsAreBackOnceLoadingEnds) {
+    const size_t large = 1 << 20;
+    Job job;
+    job.hold = 1;
+    ASSERT_GE(work_queue(run_job, nullptr, &job), 1);
+    size_t mapped = mallinfo2().hblks;
+    void *during = kept_malloc(large);
+    EXPECT_EQ(mallinfo2().hblks, mapped) << "from the heap while loading";
+    free(during);
+    job.hold = 0;
+    work_finish();
+    mapped = mallinfo2().hblks;
+    void *after = kept_malloc(large);
+    EXPECT_EQ(mallinfo2().hblks, mapped + 1) << "mapped of its own after loading";
+    free(after);
+}
+#endif
 
 } // namespace
