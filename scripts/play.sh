@@ -1,23 +1,32 @@
 #!/bin/sh
 # Starts the game from a build folder (its working folder, where mok_datos is).
 # With a display the player plays. Without one the game runs for a few seconds
-# under Xvfb with a short scripted play, and a screenshot is saved in the
-# build folder.
+# under Xvfb with a short scripted play, from a fresh settings file, and a
+# screenshot of the window at game size is saved (in the build folder, or
+# where SHOT says).
+#   sh scripts/play.sh [BUILD [SHOT]]
 set -e
 BUILD=${1:-build}
-cd "$BUILD"
-if [ ! -x ./mok ]; then
+if [ ! -x "$BUILD/mok" ]; then
     echo "play.sh: no mok program in $BUILD; build it first (make build)" >&2
     exit 1
 fi
-if [ -n "$DISPLAY" ]; then
+if [ -n "$DISPLAY" ] && [ -z "$2" ]; then
+    cd "$BUILD"
     exec ./mok
 fi
 
-SHOT="$(pwd)/mok_play.png"
-export SHOT
-SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
-    ./mok </dev/null &
+SHOT=$(cd "$(dirname "${2:-$BUILD/mok_play.png}")" && pwd)/$(basename "${2:-mok_play.png}")
+GAME_DIR=$(cd "$BUILD" && pwd)
+# A folder of its own with the build's data, so the play starts as a first
+# start does and leaves the build folder's settings alone.
+PLAY_DIR=$(mktemp -d /tmp/mok_play_XXXXXX)
+trap 'rm -rf "$PLAY_DIR"' EXIT
+ln -s "$GAME_DIR/mok_datos" "$PLAY_DIR/mok_datos"
+export SHOT GAME_DIR PLAY_DIR
+SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} HOME="$PLAY_DIR" xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+    cd "$PLAY_DIR"
+    "$GAME_DIR/mok" </dev/null &
     GAME=$!
     # The window, once it carries the game caption.
     WINDOW=""
@@ -38,13 +47,18 @@ SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} xvfb-run -a -s "-screen 0 1280x1024x24
         awk "BEGIN { exit !($MEAN < 0.8) }" && break
         sleep 0.25
     done
-    sleep 1
+    sleep 2 # the loading logo fades out
     xdotool windowfocus "$WINDOW" 2>/dev/null || true
+    # Escape closes the menu, and a first start shows the how-to-play card,
+    # which any key puts away; Shift does nothing else in play.
     xdotool key Escape
+    sleep 1
+    xdotool key Shift_L
     sleep 0.5
-    xdotool keydown Right; sleep 1.2; xdotool keyup Right
-    xdotool keydown Down; sleep 0.8; xdotool keyup Down
-    sleep 0.5
+    # Down, into the first cells below the start, and a little to the right.
+    xdotool keydown Down; sleep 4.5; xdotool keyup Down
+    xdotool keydown Right; sleep 0.4; xdotool keyup Right
+    sleep 0.6
     import -window "$WINDOW" "$SHOT"
     kill -TERM $GAME
     wait $GAME
