@@ -77,6 +77,34 @@ struct Shot {
     const Uint8 *at(int x, int y) const { return &rgb[3 * (y * w + x)]; }
 };
 
+// Writes the shot as a PPM picture; false without pixels or when it cannot.
+inline bool write_ppm(const Shot &s, const std::string &path) {
+    if (s.w <= 0) return false;
+    FILE *file = fopen(path.c_str(), "wb");
+    if (!file) return false;
+    fprintf(file, "P6\n%d %d\n255\n", s.w, s.h);
+    bool written = fwrite(s.rgb.data(), 1, s.rgb.size(), file) == s.rgb.size();
+    return fclose(file) == 0 && written;
+}
+
+// With MOK_TEST_SHOTS naming a folder, every shot a test takes is kept there
+// as a PNG named after the test and numbered in order, to look at what the
+// test saw.
+inline void keep_shot(const Shot &s) {
+    const char *folder = getenv("MOK_TEST_SHOTS");
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!folder || !folder[0] || !test) return;
+    static int serial = 0;
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    for (char &c : name)
+        if (!isalnum((unsigned char)c) && c != '.') c = '_';
+    char number[16];
+    snprintf(number, sizeof number, "-%04d", serial++);
+    std::string base = std::string(folder) + "/" + name + number;
+    if (write_ppm(s, base + ".ppm"))
+        shell("convert '" + base + ".ppm' '" + base + ".png' && rm -f '" + base + ".ppm'");
+}
+
 inline double mean_brightness(const Shot &s) {
     double sum = 0;
     for (Uint8 v : s.rgb)
@@ -251,6 +279,7 @@ struct Game {
             }
         }
         free(image);
+        keep_shot(s);
         return s;
     }
 
@@ -490,14 +519,7 @@ struct ShippedTree {
 inline std::string shot_words(const Shot &s, int x, int y, int w, int h) {
     static int serial = 0;
     std::string base = "/tmp/mok_ocr_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
-    FILE *file = fopen((base + ".ppm").c_str(), "wb");
-    if (!file || s.w <= 0) {
-        if (file) fclose(file);
-        return "";
-    }
-    fprintf(file, "P6\n%d %d\n255\n", s.w, s.h);
-    fwrite(s.rgb.data(), 1, s.rgb.size(), file);
-    fclose(file);
+    if (!write_ppm(s, base + ".ppm")) return "";
     std::string read = shell("convert '" + base + ".ppm' -crop " + std::to_string(w) + "x" +
                              std::to_string(h) + "+" + std::to_string(x) + "+" +
                              std::to_string(y) +
