@@ -371,11 +371,19 @@ inline constexpr float SCRIPT_SWITCH = 0.7f;   // another target must be this mu
 inline constexpr int SCRIPT_GIVE_UP_STEPS = 150;
 inline constexpr float SCRIPT_CLOSE = 0.05f;
 inline constexpr int SCRIPT_SHUN_STEPS = 900;
+// The player who keeps greyish looks this far ahead on a food's colour (the
+// share a second and a half of contact gives), and weighs it this much.
+inline constexpr float SCRIPT_TINT_SHARE = 0.27f;
+inline constexpr float SCRIPT_TINT_WEIGHT = 4.0f;
+inline constexpr float SCRIPT_GREY_LIMIT = 0.27f; // the exchange rule's greyish limit
 // Where the scripted player heads for the deep: the floor of the leader's lair.
 inline constexpr float SCRIPT_DEEP_X = -0.05f, SCRIPT_DEEP_Y = -1.85f;
 
 typedef struct ScriptedPlayer {
     PlayerKind kind;
+    // The card also says that cells of many colours keep a cell greyish: food
+    // that would leave it greyer is taken before food that would colour it.
+    int keeps_grey;
     int grow_to;     // readout units: the size at which PLAYER_GROWS_THEN_DESCENDS turns downwards
     int target;      // the cell it chases, 0 for none
     int chase_steps; // steps close to the target since it was last touched
@@ -397,8 +405,9 @@ typedef struct ScriptedPlayer {
 
 // Once per session, after session_start.
 inline void script_start(ScriptedPlayer *sp, const Session *s, PlayerKind kind, int grow_to,
-                         unsigned seed) {
+                         int keeps_grey, unsigned seed) {
     sp->kind = kind;
+    sp->keeps_grey = keeps_grey;
     sp->grow_to = grow_to;
     sp->target = 0;
     sp->chase_steps = 0;
@@ -507,6 +516,20 @@ inline int script_wants_food(const ScriptedPlayer *sp, const CellRecord *p) {
     return 1;
 }
 
+// A cell's distance from grey, as the exchange rule measures the player's.
+inline float script_saturation(float r, float g, float b) {
+    return (r - g) * (r - g) + (g - b) * (g - b) + (b - r) * (b - r);
+}
+
+// How much dearer food is for the player who keeps greyish: by the player's
+// distance from grey after a second or so on that food, against the limit.
+inline float script_tint_factor(const CellRecord *p, const CellRecord *q) {
+    float r = p->red + SCRIPT_TINT_SHARE * (q->red - p->red);
+    float g = p->green + SCRIPT_TINT_SHARE * (q->green - p->green);
+    float b = p->blue + SCRIPT_TINT_SHARE * (q->blue - p->blue);
+    return 1.0f + SCRIPT_TINT_WEIGHT * script_saturation(r, g, b) / SCRIPT_GREY_LIMIT;
+}
+
 // The food cell with the cheapest way to it, keeping the one it chases
 // unless another is clearly nearer. The collector takes a colour it lacks
 // over any other. 0 when no food is in reach.
@@ -525,6 +548,7 @@ inline int script_choose_food(ScriptedPlayer *sp, const Session *s, const CellRe
         int square = script_open_square(sp, qx, qy);
         long cost = sp->cost[square];
         if (cost >= NAV_FAR) continue;
+        if (sp->keeps_grey) cost = (long)((float)cost * script_tint_factor(p, q));
         if (sp->kind == PLAYER_COLLECTS && !(s->log.colours_fused & goal_colour_bit(q)))
             cost /= 4; // a new colour is worth a longer swim
         if (h == sp->target) kept_cost = cost;
