@@ -5,9 +5,10 @@
 // goal (steps and minutes to the goal, break-ups, largest size), a summary
 // line each, what the card-ignoring players met by accident, and the CPU
 // cost of the harness per simulated minute.
-// Usage: goal_bench BUILD_DIR [SEEDS [MINUTES [FIRST_SEED [TRACE]]]]
+// Usage: goal_bench BUILD_DIR [SEEDS [MINUTES [FIRST_SEED [TRACE [RUNS]]]]]
 // (20 seeds from 1, 30 minutes; TRACE 1 prints the scripted player's state
-// every simulated minute).
+// every simulated minute; RUNS picks runs by letter, all of "fgcdmni" unless
+// given: see ALL_RUNS).
 #include "tests/cells/scripted_player.h"
 
 #include <algorithm>
@@ -19,8 +20,14 @@
 
 namespace {
 
-const double LIMIT_MINUTES = 25.0;              // a goal should be met within this in most sessions
-const double ACCIDENT_MINUTES = 2.0;            // and not by a player who ignores the card in this
+const double LIMIT_MINUTES = 25.0;   // a goal should be met within this in most sessions
+const double ACCIDENT_MINUTES = 2.0; // and not by a player who ignores the card in this
+// The runs, by letter: the scripted player feeding (card only, then keeping
+// greyish), collecting colours, descending, growing then descending (card
+// only, then keeping greyish), and the players who ignore the card.
+const char RUN_FEEDS = 'f', RUN_FEEDS_GREYISH = 'g', RUN_COLLECTS = 'c', RUN_DESCENDS = 'd',
+           RUN_GROWS_THEN_DESCENDS = 'm', RUN_GROWS_THEN_DESCENDS_GREYISH = 'n', RUN_IGNORING = 'i';
+const char *const ALL_RUNS = "fgcdmni";
 const int GROW_THEN_DESCEND_SIZES[] = {20, 30}; // the sizes the combined goals ask for first
 const int GROW_THEN_DESCEND_COUNT =
     sizeof GROW_THEN_DESCEND_SIZES / sizeof GROW_THEN_DESCEND_SIZES[0];
@@ -84,10 +91,10 @@ int own_goal_met(const Session *s, PlayerKind kind, int grow_to) {
     return 1;
 }
 
-int play_scripted(const char *map, unsigned seed, PlayerKind kind, int grow_to, int max_steps,
-                  int trace) {
+int play_scripted(const char *map, unsigned seed, PlayerKind kind, int grow_to, int keeps_grey,
+                  int max_steps, int trace) {
     if (!session_start(&session, map, seed)) return 0;
-    script_start(&script, &session, kind, grow_to, seed);
+    script_start(&script, &session, kind, grow_to, keeps_grey, seed);
     double start = cpu_seconds();
     while (session.step < max_steps && !own_goal_met(&session, kind, grow_to)) {
         Keys k = script_keys(&script, &session);
@@ -158,7 +165,8 @@ void print_column(const GoalColumn &c, const std::vector<unsigned> &seeds) {
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: goal_bench BUILD_DIR [SEEDS [MINUTES [FIRST_SEED [TRACE]]]]\n");
+        fprintf(stderr,
+                "usage: goal_bench BUILD_DIR [SEEDS [MINUTES [FIRST_SEED [TRACE [RUNS]]]]]\n");
         return 1;
     }
     std::string map = std::string(argv[1]) + "/mok_datos/mapa1_colision.jpg";
@@ -166,8 +174,10 @@ int main(int argc, char **argv) {
     double minutes = argc > 3 ? atof(argv[3]) : 30.0;
     unsigned first_seed = argc > 4 ? (unsigned)atoi(argv[4]) : 1u;
     int trace = argc > 5 ? atoi(argv[5]) : 0;
+    std::string runs = argc > 6 ? argv[6] : ALL_RUNS;
     int max_steps = (int)(minutes * SESSION_STEPS_PER_MINUTE);
     int accident_steps = (int)(ACCIDENT_MINUTES * SESSION_STEPS_PER_MINUTE);
+    auto wanted = [&runs](char run) { return runs.find(run) != std::string::npos; };
 
     std::vector<unsigned> seeds;
     for (int i = 0; i < seed_count; i++)
@@ -176,21 +186,28 @@ int main(int argc, char **argv) {
     // The scripted player's goals, each from the runs of the player whose card
     // line asks for it.
     std::vector<GoalColumn> cols;
-    for (int k = 0; k < GOAL_SIZE_COUNT; k++)
-        cols.push_back({"grow to size " + std::to_string(GOAL_SIZES[k]), {}});
-    cols.push_back({"outgrow the leader", {}});
-    cols.push_back({"fuse with every colour", {}});
-    for (int d = 0; d < GOAL_DEPTH_COUNT; d++) {
-        char name[64];
-        snprintf(name, sizeof name, "reach depth %.2f", GOAL_DEPTHS[d]);
-        cols.push_back({name, {}});
+    for (int grey = 0; grey < 2; grey++) {
+        if (!wanted(grey ? RUN_FEEDS_GREYISH : RUN_FEEDS)) continue;
+        std::string how = grey ? ", keeping greyish" : "";
+        for (int k = 0; k < GOAL_SIZE_COUNT; k++)
+            cols.push_back({"grow to size " + std::to_string(GOAL_SIZES[k]) + how, {}});
+        cols.push_back({"outgrow the leader" + how, {}});
     }
-    size_t first_combined = cols.size();
-    for (int size : GROW_THEN_DESCEND_SIZES) {
-        char combined[64];
-        snprintf(combined, sizeof combined, "grow to %d, then reach depth %.2f", size,
-                 GOAL_DEPTHS[GOAL_DEPTH_COUNT - 1]);
-        cols.push_back({combined, {}});
+    if (wanted(RUN_COLLECTS)) cols.push_back({"fuse with every colour", {}});
+    if (wanted(RUN_DESCENDS))
+        for (int d = 0; d < GOAL_DEPTH_COUNT; d++) {
+            char name[64];
+            snprintf(name, sizeof name, "reach depth %.2f", GOAL_DEPTHS[d]);
+            cols.push_back({name, {}});
+        }
+    for (int grey = 0; grey < 2; grey++) {
+        if (!wanted(grey ? RUN_GROWS_THEN_DESCENDS_GREYISH : RUN_GROWS_THEN_DESCENDS)) continue;
+        for (int size : GROW_THEN_DESCEND_SIZES) {
+            char name[80];
+            snprintf(name, sizeof name, "grow to %d, then reach depth %.2f%s", size,
+                     GOAL_DEPTHS[GOAL_DEPTH_COUNT - 1], grey ? ", keeping greyish" : "");
+            cols.push_back({name, {}});
+        }
     }
 
     // What the card-ignoring players met in two minutes, per seed.
@@ -202,34 +219,45 @@ int main(int argc, char **argv) {
     std::vector<Accident> mash, down;
 
     for (unsigned seed : seeds) {
-        if (trace) printf("seed %u, feeding\n", seed);
-        if (!play_scripted(map.c_str(), seed, PLAYER_FEEDS, 0, max_steps, trace)) {
-            fprintf(stderr, "goal_bench: no level at %s\n", map.c_str());
-            return 1;
+        size_t col = 0;
+        for (int grey = 0; grey < 2; grey++) {
+            if (!wanted(grey ? RUN_FEEDS_GREYISH : RUN_FEEDS)) continue;
+            if (trace) printf("seed %u, feeding%s\n", seed, grey ? ", keeping greyish" : "");
+            if (!play_scripted(map.c_str(), seed, PLAYER_FEEDS, 0, grey, max_steps, trace)) {
+                fprintf(stderr, "goal_bench: no level at %s\n", map.c_str());
+                return 1;
+            }
+            for (int k = 0; k < GOAL_SIZE_COUNT; k++)
+                cols[col++].runs.push_back(outcome(session.log.size_step[k]));
+            cols[col++].runs.push_back(outcome(session.log.outgrew_leader_step));
         }
-        for (int k = 0; k < GOAL_SIZE_COUNT; k++)
-            cols[k].runs.push_back(outcome(session.log.size_step[k]));
-        cols[GOAL_SIZE_COUNT].runs.push_back(outcome(session.log.outgrew_leader_step));
-
-        if (trace) printf("seed %u, collecting colours\n", seed);
-        play_scripted(map.c_str(), seed, PLAYER_COLLECTS, 0, max_steps, trace);
-        cols[GOAL_SIZE_COUNT + 1].runs.push_back(outcome(session.log.all_colours_step));
-
-        if (trace) printf("seed %u, descending\n", seed);
-        play_scripted(map.c_str(), seed, PLAYER_DESCENDS, 0, max_steps, trace);
-        for (int d = 0; d < GOAL_DEPTH_COUNT; d++)
-            cols[GOAL_SIZE_COUNT + 2 + d].runs.push_back(outcome(session.log.depth_step[d]));
-
-        for (int i = 0; i < GROW_THEN_DESCEND_COUNT; i++) {
-            int size = GROW_THEN_DESCEND_SIZES[i];
-            if (trace) printf("seed %u, growing to %d then descending\n", seed, size);
-            play_scripted(map.c_str(), seed, PLAYER_GROWS_THEN_DESCENDS, size, max_steps, trace);
-            cols[first_combined + i].runs.push_back(
-                outcome(session.log.depth_at_size_step[GOAL_DEPTH_COUNT - 1][size_index(size)]));
+        if (wanted(RUN_COLLECTS)) {
+            if (trace) printf("seed %u, collecting colours\n", seed);
+            play_scripted(map.c_str(), seed, PLAYER_COLLECTS, 0, 0, max_steps, trace);
+            cols[col++].runs.push_back(outcome(session.log.all_colours_step));
+        }
+        if (wanted(RUN_DESCENDS)) {
+            if (trace) printf("seed %u, descending\n", seed);
+            play_scripted(map.c_str(), seed, PLAYER_DESCENDS, 0, 0, max_steps, trace);
+            for (int d = 0; d < GOAL_DEPTH_COUNT; d++)
+                cols[col++].runs.push_back(outcome(session.log.depth_step[d]));
+        }
+        for (int grey = 0; grey < 2; grey++) {
+            if (!wanted(grey ? RUN_GROWS_THEN_DESCENDS_GREYISH : RUN_GROWS_THEN_DESCENDS)) continue;
+            for (int size : GROW_THEN_DESCEND_SIZES) {
+                if (trace) printf("seed %u, growing to %d then descending\n", seed, size);
+                play_scripted(map.c_str(), seed, PLAYER_GROWS_THEN_DESCENDS, size, grey, max_steps,
+                              trace);
+                cols[col++].runs.push_back(outcome(
+                    session.log.depth_at_size_step[GOAL_DEPTH_COUNT - 1][size_index(size)]));
+            }
         }
 
-        for (int kind = IGNORING_MASHES; kind <= IGNORING_DOWN; kind++) {
-            play_ignoring(map.c_str(), seed, (IgnoringKind)kind, accident_steps);
+        for (int kind = IGNORING_MASHES; kind <= IGNORING_DOWN && wanted(RUN_IGNORING); kind++) {
+            if (!play_ignoring(map.c_str(), seed, (IgnoringKind)kind, accident_steps)) {
+                fprintf(stderr, "goal_bench: no level at %s\n", map.c_str());
+                return 1;
+            }
             const GoalLog *g = &session.log;
             Accident a = {g->size_step[0],
                           g->outgrew_leader_step,
