@@ -56,6 +56,13 @@ typedef struct GoalLog {
     float leader_largest; // the leader's largest size so far
 } GoalLog;
 
+// The first step at a size of GOAL_SIZES, GOAL_NOT_MET for a size not among them.
+inline int goal_size_step(const GoalLog *g, int size) {
+    for (int k = 0; k < GOAL_SIZE_COUNT; k++)
+        if (GOAL_SIZES[k] == size) return g->size_step[k];
+    return GOAL_NOT_MET;
+}
+
 // The bit of a cell's colour (channels 0 or 1).
 inline unsigned goal_colour_bit(const CellRecord *cell) {
     int r = cell->red > 0.5f, g = cell->green > 0.5f, b = cell->blue > 0.5f;
