@@ -55,8 +55,10 @@ double cpu_seconds(void) {
 Session session;
 ScriptedPlayer script;
 IgnoringPlayer ignoring;
-long steps_played = 0;
-double cpu_spent = 0.0;
+// CPU time and steps of the scripted player's sessions [0] and of the
+// card-ignoring players' [1], which cost the cell step alone.
+long steps_played[2] = {0, 0};
+double cpu_spent[2] = {0.0, 0.0};
 
 void trace_line(const Session *s, const ScriptedPlayer *sp) {
     const CellRecord *p = cell_record(s->player), *l = cell_record(s->leader);
@@ -102,8 +104,8 @@ int play_scripted(const char *map, unsigned seed, PlayerKind kind, int grow_to, 
         if (trace && session.step % (int)SESSION_STEPS_PER_MINUTE == 0)
             trace_line(&session, &script);
     }
-    cpu_spent += cpu_seconds() - start;
-    steps_played += session.step;
+    cpu_spent[0] += cpu_seconds() - start;
+    steps_played[0] += session.step;
     return 1;
 }
 
@@ -115,8 +117,8 @@ int play_ignoring(const char *map, unsigned seed, IgnoringKind kind, int max_ste
         Keys k = ignoring_keys(&ignoring);
         session_step(&session, k.up, k.down, k.left, k.right);
     }
-    cpu_spent += cpu_seconds() - start;
-    steps_played += session.step;
+    cpu_spent[1] += cpu_seconds() - start;
+    steps_played[1] += session.step;
     return 1;
 }
 
@@ -289,6 +291,7 @@ int main(int argc, char **argv) {
                "  seed  size10  leader  colours  depth%.2f  depth%.2f  break-ups  largest\n",
                names[kind], ACCIDENT_MINUTES, GOAL_DEPTHS[0], GOAL_DEPTHS[1]);
         int met[5] = {0};
+        float largest = 0.0f; // over every seed: below a size goal, none met it
         for (size_t i = 0; i < list.size(); i++) {
             const Accident &a = list[i];
             printf("  %4u  %6d  %6d  %5d/%d  %9d  %9d  %9d  %7.1f\n", seeds[i], a.size10, a.leader,
@@ -299,14 +302,20 @@ int main(int argc, char **argv) {
             met[2] += a.colours != GOAL_NOT_MET;
             met[3] += a.depth[0] != GOAL_NOT_MET;
             met[4] += a.depth[1] != GOAL_NOT_MET;
+            if (a.largest > largest) largest = a.largest;
         }
         printf("SUMMARY card ignored, %s: met in %.0f min: size 10 %d, leader %d, colours %d, "
-               "depth %.2f %d, depth %.2f %d of %zu\n",
+               "depth %.2f %d, depth %.2f %d of %zu; largest size %.1f\n",
                names[kind], ACCIDENT_MINUTES, met[0], met[1], met[2], GOAL_DEPTHS[0], met[3],
-               GOAL_DEPTHS[1], met[4], list.size());
+               GOAL_DEPTHS[1], met[4], list.size(), largest * 1000.0f);
     }
 
-    printf("\nSUMMARY harness CPU: %.0f ms per simulated minute (%ld steps, %.1f s)\n",
-           cpu_spent * 1000.0 / minutes_of((int)steps_played), steps_played, cpu_spent);
+    const char *players[2] = {"scripted player", "card-ignoring players"};
+    printf("\n");
+    for (int i = 0; i < 2; i++)
+        if (steps_played[i] > 0)
+            printf("SUMMARY harness CPU, %s: %.0f ms per simulated minute (%ld steps, %.1f s)\n",
+                   players[i], cpu_spent[i] * 1000.0 / minutes_of((int)steps_played[i]),
+                   steps_played[i], cpu_spent[i]);
     return 0;
 }
