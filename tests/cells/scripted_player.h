@@ -361,7 +361,7 @@ inline unsigned script_random(unsigned *state) {
 
 // What the script does with each step, tuned by hand on a few seeds.
 inline constexpr int SCRIPT_REPLAN_STEPS = 10;    // a new look at the cave every third of a second
-inline constexpr float SCRIPT_SEEN = 0.6f;        // cells farther than this are not considered
+inline constexpr float SCRIPT_SEEN = 0.6f;        // threats farther than this cost the path nothing
 inline constexpr float SCRIPT_THREAT_GAP = 0.03f; // threats this near in their path cost a lot
 inline constexpr int SCRIPT_THREAT_COST = 40;     // times the cost of a square near a threat
 inline constexpr int SCRIPT_TIGHT_COST = 6;      // times the cost of a square tighter than the body
