@@ -116,8 +116,8 @@ static int data_installed_beside(const char *folder, char *out) {
     if (folder_len <= bindir_len || folder[folder_len - bindir_len - 1] != '/' ||
         strcmp(folder + folder_len - bindir_len, MOK_INSTALL_BINDIR) != 0)
         return 0;
-    int n = snprintf(out, DATA_PATH_CAPACITY, "%.*s/%s", (int)(folder_len - bindir_len - 1),
-                     folder, MOK_INSTALL_DATADIR);
+    int n = snprintf(out, DATA_PATH_CAPACITY, "%.*s/%s", (int)(folder_len - bindir_len - 1), folder,
+                     MOK_INSTALL_DATADIR);
     return n > 0 && n < DATA_PATH_CAPACITY;
 }
 

@@ -107,8 +107,8 @@ const FindCase find_cases[] = {
      "/moved/games/mok", DATA_BESIDE_PROGRAM, "/moved/share/games/mok/mok_datos", ""},
     {"installed_tree_without_data_then_the_programs_folder", nullptr, NOTHING, NOTHING, NOTHING,
      ALL_MARKS, "/moved/games/mok", DATA_IN_PROGRAM_FOLDER, "/moved/games/mok_datos", ""},
-    {"build_folder_of_the_program", nullptr, NOTHING, NOTHING, ALL_MARKS, ALL_MARKS,
-     "/built/mok", DATA_IN_PROGRAM_FOLDER, "/built/mok_datos", ""},
+    {"build_folder_of_the_program", nullptr, NOTHING, NOTHING, ALL_MARKS, ALL_MARKS, "/built/mok",
+     DATA_IN_PROGRAM_FOLDER, "/built/mok_datos", ""},
     {"none_says_where_it_looked", "@/env", EMPTY_FOLDER, NOTHING, EMPTY_FOLDER, NOTHING,
      "/moved/games/mok", DATA_NOT_FOUND, "",
      "/env (MOK_DATA_DIR): holds none of the game's files\n"},
@@ -116,8 +116,8 @@ const FindCase find_cases[] = {
      "/moved/games/mok", DATA_NOT_FOUND, "", "/mok_datos: does not exist\n"},
     {"none_names_the_installed_folder", nullptr, NOTHING, NOTHING, NOTHING, NOTHING,
      "/moved/games/mok", DATA_NOT_FOUND, "", "/moved/share/games/mok/mok_datos: does not exist\n"},
-    {"none_names_the_programs_folder", nullptr, NOTHING, NOTHING, NOTHING, PLAIN_FILE,
-     "/built/mok", DATA_NOT_FOUND, "", "/built/mok_datos: is not a folder\n"},
+    {"none_names_the_programs_folder", nullptr, NOTHING, NOTHING, NOTHING, PLAIN_FILE, "/built/mok",
+     DATA_NOT_FOUND, "", "/built/mok_datos: is not a folder\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Folders, DataFind, ::testing::ValuesIn(find_cases),

@@ -75,8 +75,9 @@ TEST_F(InstalledGame, UsageAndVersionNeedNoDisplay) {
     ShippedTree tree(ShippedTree::INSTALLED);
     ASSERT_TRUE(tree.ready) << tree.problem;
     // From an empty folder, with no display.
-    const std::string quiet =
-        "cd '" + tree.home + "' && env -u DISPLAY -u MOK_DATA_DIR -u XDG_CONFIG_HOME HOME='" + tree.home + "' ";
+    const std::string quiet = "cd '" + tree.home +
+                              "' && env -u DISPLAY -u MOK_DATA_DIR -u XDG_CONFIG_HOME HOME='" +
+                              tree.home + "' ";
     EXPECT_EQ(shell(quiet + "'" + tree.program() + "' --version; echo status $?"),
               std::string("mok ") + MOK_TEST_VERSION + "\nstatus 0\n");
     for (const char *word : {"--help", "-h"}) {
