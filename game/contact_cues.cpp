@@ -16,31 +16,38 @@ static const float CONTACT_CLOSE = 0.015f; // ... and within which it shows at f
 static const float CONTACT_LIFT = 0.002f;  // cues float this far in front of their cell
 static const int CIRCLE_SEGMENTS = 48;
 static const float TWO_PI = 6.2831853f;
+static const int SHOWN_HOLD_FRAMES = 30; // the ring's state changes at most once a second
 
-// Sizes in window pixels, whatever the camera's depth.
-static const float RING_GAP = 4.0f;
-static const float RING_WIDTH = 3.0f;
-static const float OUTLINE = 1.5f; // the dark edge that keeps a cue visible on light and dark
+// Sizes in window pixels at the 640 by 480 window (scaled with it like the
+// display's text), whatever the camera's depth.
+static const float RING_GAP = 3.0f;       // between the body's membrane and the ring
+static const float RING_LIGHT = 3.0f;     // the ring's light band
+static const float RING_DARK = 1.75f;     // the dark band on either side of it
+static const float RING_SMALLEST = 13.0f; // the ring's least radius: a speck is still found
 static const int RING_DASHES = 8;
 static const float DASH_SHARE = 0.55f; // of each dash's sector
-static const int SPIKES = 10;
-static const float SPIKE_LENGTH = 8.0f;
-static const float SPIKE_BASE = 3.0f;
-static const int FOOD_DOTS = 4;
-static const float FOOD_DOT = 2.5f;
+static const float MARK_SIZE = 9.0f;   // a mark's half-size
+static const float MARK_EDGE = 1.75f;  // a mark's dark outline
+// The cell pictures' membrane lies at this share of the sprite's half side.
+static const float MEMBRANE = 0.72f;
 
 typedef struct CueColour {
     float r, g, b, a;
 } CueColour;
 
-static const CueColour CALM_RING = {0.92f, 0.95f, 1.0f, 0.95f};
-static const CueColour THREAT = {1.0f, 0.45f, 0.1f, 1.0f};
-static const CueColour FOOD = {0.7f, 1.0f, 0.8f, 0.8f};
-static const CueColour DARK = {0.0f, 0.0f, 0.0f, 0.6f};
+// Light and dark: one of the two stands out on any water, rock or cell.
+static const CueColour LIGHT = {1.0f, 1.0f, 1.0f, 0.95f};
+static const CueColour DARK = {0.0f, 0.0f, 0.0f, 0.85f};
+// A mark's fill: bright enough to read small, and apart in grey too (the
+// threat's warm orange reads darker than the food's pale green).
+static const CueColour THREAT = {1.0f, 0.42f, 0.1f, 1.0f};
+static const CueColour FOOD = {0.55f, 1.0f, 0.6f, 1.0f};
 
 int contact_coloured = -1;
 int contact_pulse = 0;
 int contact_note = 0;
+
+static int contact_since_change = SHOWN_HOLD_FRAMES; // frames since the shown state changed
 
 // The two lines of the crossing, rendered on first use.
 static HudLabel contact_note_labels[2];
@@ -76,6 +83,7 @@ void contact_cues_reset(void) {
     contact_coloured = -1;
     contact_pulse = 0;
     contact_note = 0;
+    contact_since_change = SHOWN_HOLD_FRAMES;
 }
 
 // The mark of cell q for the player p, whose shape ps is already known; q's
@@ -96,14 +104,22 @@ ContactMark contact_mark(int player, int other) {
     return contact_mark_of(p, &ps, cell_record(other), &qs, &gap);
 }
 
+// The state shown follows the rule's, but changes at most once a second: a
+// player on the border between greyish and coloured sees one change, not a
+// flicker. The rule itself is the step's, every step.
 void contact_cues_update(int player) {
     const CellRecord *p = cell_record(player);
     int coloured = p ? !cell_greyish(p) : -1;
-    if (contact_coloured >= 0 && coloured >= 0 && coloured != contact_coloured) {
-        contact_pulse = CONTACT_PULSE_FRAMES;
-        contact_note = CONTACT_NOTE_FRAMES;
+    if (contact_since_change < SHOWN_HOLD_FRAMES) contact_since_change += 1;
+    if (coloured < 0 || contact_coloured < 0) {
+        contact_coloured = coloured; // a life's first state shows at once
+        return;
     }
+    if (coloured == contact_coloured || contact_since_change < SHOWN_HOLD_FRAMES) return;
     contact_coloured = coloured;
+    contact_since_change = 0;
+    contact_pulse = CONTACT_PULSE_FRAMES;
+    contact_note = CONTACT_NOTE_FRAMES;
 }
 
 void contact_cues_tick(void) {
@@ -115,90 +131,112 @@ static void cue_colour(const CueColour *c, float alpha) {
     glColor4f(c->r, c->g, c->b, c->a * alpha);
 }
 
-// A band between radii r0 and r1 over angles a0..a1 about (x, y).
-static void cue_arc(float x, float y, float z, float r0, float r1, float a0, float a1) {
+// A band between two ellipses about (x, y), the inner of radii rx0, ry0 and
+// the outer of rx1, ry1, over angles a0..a1.
+static void cue_band(float x, float y, float z, float rx0, float ry0, float rx1, float ry1,
+                     float a0, float a1) {
     int segments = (int)(CIRCLE_SEGMENTS * (a1 - a0) / TWO_PI) + 1;
     glBegin(GL_TRIANGLE_STRIP);
     for (int k = 0; k <= segments; k++) {
         float a = a0 + (a1 - a0) * k / segments;
         float c = cosf(a), s = sinf(a);
-        glVertex3f(x + r0 * c, y + r0 * s, z);
-        glVertex3f(x + r1 * c, y + r1 * s, z);
+        glVertex3f(x + rx0 * c, y + ry0 * s, z);
+        glVertex3f(x + rx1 * c, y + ry1 * s, z);
     }
-    glEnd();
-}
-
-// A spike from radius r0 out to r1 at angle a, half as wide as half_base at its root.
-static void cue_spike(float x, float y, float z, float r0, float r1, float a, float half_base) {
-    float c = cosf(a), s = sinf(a);
-    glBegin(GL_TRIANGLES);
-    glVertex3f(x + r0 * c - half_base * s, y + r0 * s + half_base * c, z);
-    glVertex3f(x + r0 * c + half_base * s, y + r0 * s - half_base * c, z);
-    glVertex3f(x + r1 * c, y + r1 * s, z);
     glEnd();
 }
 
 static void cue_disc(float x, float y, float z, float r) {
     glBegin(GL_TRIANGLE_FAN);
     glVertex3f(x, y, z);
-    for (int k = 0; k <= 12; k++)
-        glVertex3f(x + r * cosf(TWO_PI * k / 12), y + r * sinf(TWO_PI * k / 12), z);
+    for (int k = 0; k <= CIRCLE_SEGMENTS / 2; k++) {
+        float a = TWO_PI * k / (CIRCLE_SEGMENTS / 2);
+        glVertex3f(x + r * cosf(a), y + r * sinf(a), z);
+    }
     glEnd();
 }
 
-// The player's ring: smooth and silver while greyish; broken into dashes in
-// the player's own colour, brightened, once coloured. A pulse widens it.
-static void contact_draw_ring(const CellRecord *player, const CellShape *s, float px) {
+// An upright rectangle about (x, y), half w by half h.
+static void cue_box(float x, float y, float z, float w, float h) {
+    glBegin(GL_TRIANGLE_STRIP);
+    glVertex3f(x - w, y - h, z);
+    glVertex3f(x + w, y - h, z);
+    glVertex3f(x - w, y + h, z);
+    glVertex3f(x + w, y + h, z);
+    glEnd();
+}
+
+// A triangle standing on its base, its corners at r from (x, y).
+static void cue_triangle(float x, float y, float z, float r) {
+    glBegin(GL_TRIANGLES);
+    glVertex3f(x, y + r, z);
+    glVertex3f(x - 0.866f * r, y - 0.5f * r, z);
+    glVertex3f(x + 0.866f * r, y - 0.5f * r, z);
+    glEnd();
+}
+
+// The player's ring, on the body as it is drawn: an ellipse round the
+// membrane of the deformed grid, never smaller than RING_SMALLEST pixels;
+// a light band between two dark ones, whatever the cell's colour, so that it
+// stands out on water, rock and cells alike. Whole while the cell shows
+// greyish, in dashes once it shows coloured; a pulse widens it on a change.
+static void contact_draw_ring(const CellRecord *player, float px) {
+    float lx, hx, ly, hy;
+    if (!mesh_extent(player->mesh, &lx, &hx, &ly, &hy)) return;
+    float x = (lx + hx) / 2, y = (ly + hy) / 2, z = CELL_DEPTH + CONTACT_LIFT;
+    float smallest = RING_SMALLEST * px;
+    float rx = fmaxf(MEMBRANE * (hx - lx) / 2 + RING_GAP * px, smallest);
+    float ry = fmaxf(MEMBRANE * (hy - ly) / 2 + RING_GAP * px, smallest);
     float pulse = (float)contact_pulse / (float)CONTACT_PULSE_FRAMES;
-    float z = s->z + CONTACT_LIFT;
-    float r0 = s->radius + RING_GAP * px;
-    float width = RING_WIDTH * px * (1.0f + pulse);
-    CueColour colour = CALM_RING;
-    if (contact_coloured == 1) {
-        float top = fmaxf(player->red, fmaxf(player->green, player->blue));
-        if (top > 0.0f) colour = {player->red / top, player->green / top, player->blue / top, 1.0f};
-    }
+    float light = RING_LIGHT * px * (1.0f + pulse), dark = RING_DARK * px;
     int pieces = contact_coloured == 1 ? RING_DASHES : 1;
     float share = contact_coloured == 1 ? DASH_SHARE : 1.0f;
-    for (int pass = 0; pass < 2; pass++) {
-        float edge = pass == 0 ? OUTLINE * px : 0.0f;
-        cue_colour(pass == 0 ? &DARK : &colour, 1.0f);
-        for (int k = 0; k < pieces; k++) {
-            float a0 = TWO_PI * k / pieces;
-            cue_arc(s->x, s->y, z, r0 - edge, r0 + width + edge, a0, a0 + TWO_PI / pieces * share);
-        }
+    for (int k = 0; k < pieces; k++) {
+        float a0 = TWO_PI * k / pieces, a1 = a0 + TWO_PI / pieces * share;
+        cue_colour(&DARK, 1.0f);
+        cue_band(x, y, z, rx - dark, ry - dark, rx + light + dark, ry + light + dark, a0, a1);
+        cue_colour(&LIGHT, 1.0f);
+        cue_band(x, y, z, rx, ry, rx + light, ry + light, a0, a1);
     }
     if (contact_pulse > 0) {
         // A ring that runs outwards and fades as the pulse ends.
-        float r = r0 + (1.0f - pulse) * s->radius * 1.5f;
-        cue_colour(&colour, pulse);
-        cue_arc(s->x, s->y, z, r, r + RING_WIDTH * px, 0.0f, TWO_PI);
+        float out = (1.0f - pulse) * fmaxf(rx, ry) * 1.5f;
+        cue_colour(&LIGHT, pulse);
+        cue_band(x, y, z, rx + out, ry + out, rx + out + RING_LIGHT * px,
+                 ry + out + RING_LIGHT * px, 0.0f, TWO_PI);
     }
 }
 
-static void contact_draw_threat(const CellShape *s, float px, float alpha) {
-    float z = s->z + CONTACT_LIFT;
-    float r0 = s->radius + px;
-    for (int pass = 0; pass < 2; pass++) {
-        float edge = pass == 0 ? OUTLINE * px : 0.0f;
-        cue_colour(pass == 0 ? &DARK : &THREAT, alpha);
-        cue_arc(s->x, s->y, z, r0 - edge, r0 + 2.0f * px + edge, 0.0f, TWO_PI);
-        for (int k = 0; k < SPIKES; k++)
-            cue_spike(s->x, s->y, z, r0, r0 + SPIKE_LENGTH * px + 2.0f * edge, TWO_PI * k / SPIKES,
-                      SPIKE_BASE * px + edge);
-    }
-}
-
-static void contact_draw_food(const CellShape *s, float px, float alpha) {
-    float z = s->z + CONTACT_LIFT;
-    float r = s->radius + RING_GAP * px;
-    for (int pass = 0; pass < 2; pass++) {
-        float edge = pass == 0 ? OUTLINE * px : 0.0f;
-        cue_colour(pass == 0 ? &DARK : &FOOD, alpha);
-        for (int k = 0; k < FOOD_DOTS; k++) {
-            float a = TWO_PI * (k + 0.5f) / FOOD_DOTS;
-            cue_disc(s->x + r * cosf(a), s->y + r * sinf(a), z, FOOD_DOT * px + edge);
-        }
+// A cell's mark: a badge of a fixed size on the cell's edge where it faces
+// the player, so that even the leader, far larger than the view, carries it
+// where the player meets it. A cell that would break the player up carries a
+// triangle with an exclamation mark, one that would feed it a disc with a
+// plus: no cell picture has either shape, and both read in grey.
+static void contact_draw_mark(ContactMark mark, const CellShape *player, const CellShape *cell,
+                              float px, float alpha) {
+    float dx = player->x - cell->x, dy = player->y - cell->y;
+    float distance = hypotf(dx, dy);
+    float reach = fminf(cell->radius, distance);
+    float x = cell->x + (distance > 0.0f ? dx / distance * reach : 0.0f);
+    float y = cell->y + (distance > 0.0f ? dy / distance * reach : 0.0f);
+    float z = CELL_DEPTH + CONTACT_LIFT, r = MARK_SIZE * px, edge = MARK_EDGE * px;
+    if (mark == CONTACT_THREAT) {
+        y += 0.15f * r; // the triangle's weight sits low: centre it by eye
+        cue_colour(&DARK, alpha);
+        cue_triangle(x, y, z, r * 1.25f + 2.0f * edge);
+        cue_colour(&THREAT, alpha);
+        cue_triangle(x, y, z, r * 1.25f);
+        cue_colour(&DARK, alpha);
+        cue_box(x, y + 0.2f * r, z, 0.13f * r, 0.38f * r);
+        cue_box(x, y - 0.42f * r, z, 0.13f * r, 0.12f * r);
+    } else {
+        cue_colour(&DARK, alpha);
+        cue_disc(x, y, z, r + edge);
+        cue_colour(&FOOD, alpha);
+        cue_disc(x, y, z, r);
+        cue_colour(&DARK, alpha);
+        cue_box(x, y, z, 0.6f * r, 0.14f * r);
+        cue_box(x, y, z, 0.14f * r, 0.6f * r);
     }
 }
 
@@ -206,7 +244,9 @@ void contact_cues_draw(int player) {
     const CellRecord *p = cell_record(player);
     CellShape ps;
     if (!hud_shown || !p || !contact_shape(p, &ps)) return;
-    float px = hud_world_pixel(ps.z);
+    // World units per window pixel at the cells' depth, grown with the window
+    // as the display's text is.
+    float px = hud_world_pixel(ps.z) * hud_scale();
     if (px <= 0.0f) return;
     tile_apply_blend(BLEND_ALPHA);
     tex_bind(0);
@@ -222,12 +262,9 @@ void contact_cues_draw(int player) {
         float alpha = gap <= CONTACT_CLOSE
                           ? 1.0f
                           : 1.0f - 0.6f * (gap - CONTACT_CLOSE) / (CONTACT_NEAR - CONTACT_CLOSE);
-        if (mark == CONTACT_THREAT)
-            contact_draw_threat(&qs, px, alpha);
-        else
-            contact_draw_food(&qs, px, alpha);
+        contact_draw_mark(mark, &ps, &qs, px, alpha);
     }
-    contact_draw_ring(p, &ps, px);
+    contact_draw_ring(p, px);
     glEnable(GL_DEPTH_TEST);
 }
 

@@ -38,6 +38,11 @@ static const ControlInput control_inputs[] = {
     {CONTROL_VOLUME_UP, SDLK_EQUALS, 0}, // the key that carries the plus sign
     {CONTROL_VOLUME_UP, SDLK_PLUS, 0},
     {CONTROL_VOLUME_UP, SDLK_KP_PLUS, 0},
+    {CONTROL_PAUSE, SDLK_p, 0},
+    // The start button: eighth on most gamepads, tenth on some others.
+    {CONTROL_PAUSE, 0, INPUT_JOY_BUTTON_FIRST + 7},
+    {CONTROL_PAUSE, 0, INPUT_JOY_BUTTON_FIRST + 9},
+    {CONTROL_ZOOM, SDLK_z, 0},
 };
 
 // Index ranges that "any key" covers: the keys, the joystick's stick, hat and
@@ -53,30 +58,57 @@ static int control_index(const ControlInput *in) {
     return in->sdl_key ? input_key_index(in->sdl_key) : in->input;
 }
 
-int controls_held(int control) {
+// The index of an input of the control whose entry in the input array is
+// above 0 (held, or with a release pending); INPUT_NONE when there is none.
+static int control_active_index(int control, const int *inputs) {
     for (const ControlInput &in : control_inputs) {
         int index = control_index(&in);
-        if (in.control == control && index != INPUT_NONE && input_down[index]) return 1;
+        if (in.control == control && index != INPUT_NONE && inputs[index] > 0) return index;
     }
-    return 0;
+    return INPUT_NONE;
+}
+
+int controls_held(int control) {
+    return control_active_index(control, input_down) != INPUT_NONE;
 }
 
 int controls_take(int control) {
-    for (const ControlInput &in : control_inputs) {
-        int index = control_index(&in);
-        if (in.control != control || index == INPUT_NONE || input_released[index] <= 0) continue;
-        input_released[index] -= 1;
-        return 1;
-    }
-    return 0;
+    int index = control_active_index(control, input_released);
+    if (index == INPUT_NONE) return 0;
+    input_released[index] -= 1;
+    return 1;
 }
 
-int controls_take_any(void) {
+int controls_pending(int control) {
+    return control_active_index(control, input_released) != INPUT_NONE;
+}
+
+// Consumes every pending release of the keys and the joystick; 1 if one of
+// them was of an input not in held (null: none held). Releases take their
+// inputs out of held.
+static int control_take_releases(ControlsHeld *held) {
     int any = 0;
     for (const auto &range : control_any_ranges)
         for (int index = range[0]; index < range[1]; index++) {
-            any |= input_released[index] > 0;
+            if (input_released[index] <= 0) continue;
             input_released[index] = 0;
+            if (held && held->down[index])
+                held->down[index] = 0;
+            else
+                any = 1;
         }
     return any;
+}
+
+int controls_take_any(void) {
+    return control_take_releases(nullptr);
+}
+
+void controls_note_held(ControlsHeld *held) {
+    for (int index = 0; index < INPUT_COUNT; index++)
+        held->down[index] = input_down[index] != 0;
+}
+
+int controls_take_any_since(ControlsHeld *held) {
+    return control_take_releases(held);
 }

@@ -1,15 +1,21 @@
-// Pause on focus loss: while the game's window has lost keyboard focus or is
-// iconified the world stands still, no sound starts, the mixer holds what it
-// plays, and "Paused" shows. Focus coming back resumes it all.
+// The pause: the world stands still, no sound starts, the mixer holds what
+// it plays and "Paused" shows, while the window has lost keyboard focus or
+// is iconified, and from a press of the pause key (P, or a gamepad's start
+// button) to the next. Escape during a key pause plays on and opens the menu,
+// which keeps the world running as it always does.
 #pragma once
 
-extern int focus_paused; // the world waits for the window's focus
+extern int pause_key;   // the pause key holds the world
+extern int pause_focus; // the window has lost focus or is iconified
 
-// Resumes without touching the mixer (a reset of play).
-void focus_pause_reset(void);
-// Takes the window's state from the input arrays and pauses or resumes the
-// mixer when it changed. 1 while paused.
-int focus_pause_update(void);
-// The "Paused" label, centred (between hud_begin and hud_end). Nothing
-// while not paused.
-void focus_pause_draw(void);
+// Plays on without touching the mixer (a reset of play).
+void pause_reset(void);
+// One frame's pause key and window state, the mixer paused or resumed when
+// they change; menu_open says whether the menu is up, where the key does
+// nothing. 1 while paused.
+int pause_update(int menu_open);
+// 1 while paused: by the key, or by the window's state as it is now.
+int pause_holds(void);
+// The "Paused" card, high in the middle (between hud_begin and hud_end).
+// Nothing while not paused.
+void pause_draw(void);

@@ -12,17 +12,11 @@
 #include "game/cell_placement.h"
 #include "game/cells/cell_simulation.h"
 #include "game/cells/cell_table.h"
-#include "game/contact_cues.h"
 #include "game/controls.h"
-#include "game/focus_pause.h"
 #include "game/game_state.h"
-#include "game/how_to_play.h"
-#include "game/hud.h"
 #include "game/menu.h"
-#include "game/respawn_moment.h"
-#include "game/settings.h"
-#include "game/size_readout.h"
-#include "game/sound_control.h"
+#include "game/session.h"
+#include "game/zoom.h"
 
 #include <GL/gl.h>
 #include <math.h>
@@ -90,14 +84,7 @@ void play_reset(void) {
     grain_calls = 0;
     player_centre_x = player_centre_y = 0.0f;
     menu_reset();
-    hud_reset();
-    hud_shown = 1;
-    focus_pause_reset();
-    how_to_play_reset();
-    contact_cues_reset();
-    size_readout_reset();
-    respawn_moment_reset();
-    sound_note = 0;
+    session_reset();
 }
 
 // Keeps one coordinate of the view inside [-limit, limit] narrowed by the
@@ -125,6 +112,9 @@ void play_follow_camera(float cx, float cy, float vx, float vy) {
     // and its half-width that times the aspect (cull_tan_x / cull_tan_y).
     float tan_half_height = cull_tan_x;
     float tan_half_width = cull_tan_y > 0.0f ? cull_tan_x * (cull_tan_x / cull_tan_y) : cull_tan_x;
+    // The zoom, when chosen, pulls the camera back no farther than the depth
+    // at which the clamp below has the view as wide as the level.
+    view_z = zoom_view_z(view_z, LEVEL_LIMIT_X / (VIEW_MARGIN * tan_half_width) - 1.0f);
     float d = view_z + 1.0f;
     view_x = play_clamp_view(view_x, tan_half_width, d, LEVEL_LIMIT_X);
     view_y = play_clamp_view(view_y, tan_half_height, d, LEVEL_LIMIT_Y);
@@ -239,36 +229,6 @@ static void play_respawn(void) {
     mesh_fit(player->mesh, start->x, start->y, 0.001f, 0.001f);
     player->red = player->green = player->blue = 1.0f;
     player->size = start->size;
-    // A new life: its best size and the ring's state start again.
-    size_readout_reset();
-    contact_cues_reset();
-}
-
-// The player was broken up this frame: the moment shows where it happened.
-static void play_broken_up(void) {
-    const CellRecord *player = cell_record(player_cell);
-    float x, y, r, z;
-    if (contact_cell_shape(player, &x, &y, &r, &z))
-        respawn_moment_start(x, y, z, r, player->red, player->green, player->blue,
-                             fmaxf(size_best, player->size));
-}
-
-// The session's keys and the overlays' clocks, on every frame the window has
-// focus: while the how-to-play card is up, a key only puts it away.
-static void play_session(void) {
-    int seen = how_to_play_seen, changed = 0;
-    // A first card waits for the world to be in view: the logo gone and the
-    // menu closed, so it explains play as play begins.
-    if (!how_to_play_step(logo_fade_count >= PLAY_LOGO_FADE_FRAMES && !menu_open)) {
-        if (controls_take(CONTROL_OVERLAYS)) hud_shown = !hud_shown;
-        changed = sound_control_step();
-    }
-    // The sound and the card seen are kept at once; a safe-mode start, which
-    // read no settings, leaves the file as it found it.
-    if ((changed || seen != how_to_play_seen) && !safe_mode) settings_save(nullptr);
-    contact_cues_tick();
-    sound_control_tick();
-    respawn_moment_tick();
 }
 
 // The algae, the background and the level, over the cells just drawn. The
@@ -285,8 +245,10 @@ static void play_draw_scenery(int grain) {
             grain_burst = 0;
         }
         grain_upload(background_texture);
-        tex_draw_quad_kept((Uint32)background_texture, view_x, view_y, view_z - 1.0f, 0.9f, 0.9f,
-                           1.0f, 1.0f, 1.0f, 1.0f);
+        float z, half; // one unit in front of the camera, behind the level when it zooms out
+        zoom_background(view_z, &z, &half);
+        tex_draw_quad_kept((Uint32)background_texture, view_x, view_y, z, half, half, 1.0f, 1.0f,
+                           1.0f, 1.0f);
     }
     if (show_walls) mesh_draw(level_mesh, 2);
     mesh_draw(level_mesh, 0);
@@ -302,27 +264,6 @@ static void play_draw_logo(int advance) {
                        1.0f, 1.0f, 1.0f, 1.0f - logo_fade_count * 0.02f);
 }
 
-// The cues in the world, then the menu's overlays, the logo and the display
-// in window pixels, which covers them all.
-static void play_draw_over(int advance_logo) {
-    // The menu's pages stand alone: the cues, the readout and the crossing's
-    // line are for play.
-    if (!menu_open) contact_cues_draw(player_cell);
-    respawn_moment_draw();
-    play_draw_overlays();
-    play_draw_logo(advance_logo);
-    hud_begin();
-    if (!menu_open) {
-        size_readout_draw(player_cell);
-        contact_cues_draw_hud();
-    }
-    sound_control_draw();
-    respawn_moment_draw_hud();
-    how_to_play_draw();
-    focus_pause_draw();
-    hud_end();
-}
-
 // A frame while the world waits: everything where it stands, nothing stepped.
 static void play_draw_still(void) {
     rtt_begin(RTT_CLEAR);
@@ -331,7 +272,9 @@ static void play_draw_still(void) {
     cell_draw_all();
     blend_override = 0;
     play_draw_scenery(0);
-    play_draw_over(0);
+    play_draw_overlays();
+    play_draw_logo(0);
+    session_draw();
     rtt_end();
 }
 
@@ -343,8 +286,9 @@ int play_frame(int, int) {
     if (input_released[INPUT_QUIT] > 0) return 1;
     frame_time = eng_ticks();
 
-    if (!focus_pause_update()) play_session();
-    if (focus_paused || how_to_play_shown || respawn_hold > 0) {
+    // What the game adds may hold the world: a pause, a card, a break-up.
+    if (session_holds()) {
+        session_update(0);
         play_draw_still();
         return 0;
     }
@@ -379,17 +323,16 @@ int play_frame(int, int) {
 
     blend_override = BLEND_ADD; // the cells glow
     int steer = !menu_open;
-    int requested = respawn_request; // by the menu, before the cells step
     cell_update_all(player_cell, steer && controls_held(CONTROL_UP),
                     steer && controls_held(CONTROL_DOWN), steer && controls_held(CONTROL_LEFT),
                     steer && controls_held(CONTROL_RIGHT), level_mesh);
     blend_override = 0;
-    contact_cues_update(player_cell);
-    size_readout_update(player_cell);
-    if (respawn_request && !requested) play_broken_up();
+    session_update(1);
 
     play_draw_scenery(1);
-    play_draw_over(1);
+    play_draw_overlays();
+    play_draw_logo(1);
+    session_draw();
     rtt_end();
 
     if (!safe_mode) play_sounds();

@@ -5,7 +5,7 @@
 #include "engine/mesh/mesh_render.h"
 #include "engine/textures/texture_table.h"
 #include "game/hud.h"
-#include "game/size_readout.h"
+#include "game/size_units.h"
 
 #include <GL/gl.h>
 #include <math.h>
@@ -43,9 +43,8 @@ void respawn_moment_reset(void) {
 
 void respawn_moment_start(float x, float y, float z, float r, float red, float green, float blue,
                           float best) {
-    if (!hud_shown) return;
     respawn_best = best;
-    int tenths = size_readout_tenths(best);
+    int tenths = size_tenths(best);
     snprintf(respawn_best_text, sizeof respawn_best_text, "Largest size this life %d.%d",
              tenths / 10, tenths % 10);
     respawn_label_stale = 1;

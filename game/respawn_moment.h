@@ -15,7 +15,8 @@ extern float respawn_best; // the largest size of the life that ended, told unde
 
 void respawn_moment_reset(void);
 // The player broke up at (x, y, z) with radius r and this colour, its largest
-// size of that life best: starts the moment, unless the overlays are hidden.
+// size of that life best: starts the moment. The world waits through it
+// whether or not the overlays show it.
 void respawn_moment_start(float x, float y, float z, float r, float red, float green, float blue,
                           float best);
 // Counts the moment down by one frame.

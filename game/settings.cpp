@@ -3,8 +3,10 @@
 #include "engine/core/diagnostics.h"
 #include "engine/core/engine.h"
 #include "game/game_state.h"
+#include "game/goal.h"
 #include "game/how_to_play.h"
 #include "game/sound_control.h"
+#include "game/zoom.h"
 #include "settings/settings_text.h"
 
 #include <ctype.h>
@@ -50,6 +52,10 @@ const SettingsKey settings_keys[] = {
     {SETTINGS_EXTRA, "mute", &sound_muted, 0, 0, 1},
     {SETTINGS_EXTRA, "volume", &sound_volume, SOUND_VOLUME_STEPS, 0, SOUND_VOLUME_STEPS},
     {SETTINGS_EXTRA, "howtoplayseen", &how_to_play_seen, 0, 0, 1},
+    {SETTINGS_EXTRA, "zoom", &zoom_on, 0, 0, 1},
+    {SETTINGS_EXTRA, "goaltime", &record_goal_tenths, 0, 0, INT_MAX},
+    {SETTINGS_EXTRA, "largestsize", &record_size_tenths, 0, 0, INT_MAX},
+    {SETTINGS_EXTRA, "recordseal", &record_seal, 0, 0, INT_MAX},
 };
 const int settings_key_count = (int)(sizeof settings_keys / sizeof settings_keys[0]);
 static_assert(sizeof settings_keys / sizeof settings_keys[0] <= SETTINGS_KEY_LIMIT,

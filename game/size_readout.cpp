@@ -3,16 +3,25 @@
 #include "engine/core/screen.h"
 #include "game/cells/cell_simulation.h"
 #include "game/cells/cell_table.h"
+#include "game/goal.h"
 #include "game/hud.h"
+#include "game/size_units.h"
 
+#include <math.h>
 #include <stdio.h>
+#include <string.h>
 
 float size_best = 0.0f;
 
-static HudLabel size_label;
-static HudLabel size_limit_label;
-static int size_shown_tenths = -1; // the sizes the label shows, in tenths of the readout
-static int size_best_tenths = -1;
+enum {
+    SIZE_SHOWN = 6, // the figures the labels show
+};
+
+static HudLabel size_label;       // the size, against the goal, and the best of this life
+static HudLabel size_small_label; // the records, and the size that sends the player back
+// What the labels show: the size and the best in tenths of the readout, the
+// records and the goal's time; -1 before the first render.
+static int size_shown[SIZE_SHOWN] = {-1, -1, -1, -1, -1, -1};
 
 void size_readout_reset(void) {
     size_best = 0.0f;
@@ -23,8 +32,39 @@ void size_readout_update(int player) {
     if (p && p->size > size_best) size_best = p->size;
 }
 
-int size_readout_tenths(float size) {
-    return (int)(size * (float)SIZE_READOUT_SCALE * 10.0f + 0.5f);
+// The readout's lines, rendered again only when what they say changes.
+static void size_readout_render(int now, int best) {
+    char text[96];
+    int goal = GOAL_SIZE * 10;
+    if (goal_met_ms) {
+        char time[16];
+        goal_time_text(goal_met_ms / 100, time, sizeof time);
+        snprintf(text, sizeof text, "Size %d.%d    goal reached in %s", now / 10, now % 10, time);
+    } else {
+        snprintf(text, sizeof text, "Size %d.%d of %d    best %d.%d", now / 10, now % 10, goal / 10,
+                 best / 10, best % 10);
+    }
+    const HudLine line = {text, 0.92f, 0.97f, 1.0f, 0};
+    hud_label_render(&size_label, 300, 24, &line, 1);
+
+    // The records as earlier games left them; beaten, the new one shows.
+    char records[96], time[16], size[32] = "";
+    int limit = size_tenths(CELL_RESPAWN_SIZE), largest = size_tenths(goal_largest);
+    if (record_size_before > 0 && largest > record_size_before)
+        snprintf(size, sizeof size, "new record size %d.%d", largest / 10, largest % 10);
+    else if (record_size_before > 0)
+        snprintf(size, sizeof size, "record size %d.%d", record_size_before / 10,
+                 record_size_before % 10);
+    if (record_goal_tenths > 0) {
+        goal_time_text(record_goal_tenths, time, sizeof time);
+        snprintf(records, sizeof records, "%s%sfastest goal %s", size, size[0] ? "    " : "", time);
+    } else {
+        snprintf(records, sizeof records, "%s", size[0] ? size : "no record yet");
+    }
+    char breaks[64];
+    snprintf(breaks, sizeof breaks, "broken up and sent back below %d.%d", limit / 10, limit % 10);
+    const HudLine small[2] = {{records, 1.0f, 0.88f, 0.45f, 13}, {breaks, 1.0f, 0.6f, 0.5f, 13}};
+    hud_label_render(&size_small_label, 300, 40, small, 2);
 }
 
 void size_readout_draw(int player) {
@@ -32,48 +72,45 @@ void size_readout_draw(int player) {
     if (!hud_shown || !p) return;
     // Until the first step of a life the size itself is the best so far.
     float best_size = size_best > p->size ? size_best : p->size;
-    int now = size_readout_tenths(p->size), best = size_readout_tenths(best_size);
-    if (now != size_shown_tenths || best != size_best_tenths || !size_label.canvas) {
-        char text[64];
-        snprintf(text, sizeof text, "Size %d.%d    best %d.%d", now / 10, now % 10, best / 10,
-                 best % 10);
-        const HudLine line = {text, 0.92f, 0.97f, 1.0f, 0};
-        hud_label_render(&size_label, 240, 24, &line, 1);
-        size_shown_tenths = now;
-        size_best_tenths = best;
-    }
-    if (!size_limit_label.canvas) {
-        char text[64];
-        int limit = size_readout_tenths(CELL_RESPAWN_SIZE);
-        snprintf(text, sizeof text, "broken up and sent back below %d.%d", limit / 10, limit % 10);
-        const HudLine line = {text, 1.0f, 0.6f, 0.5f, 13};
-        hud_label_render(&size_limit_label, 280, 20, &line, 1);
+    int now = size_tenths(p->size), best = size_tenths(best_size);
+    int shown[SIZE_SHOWN] = {
+        now, best, size_tenths(goal_largest), record_size_before, record_goal_tenths, goal_met_ms};
+    if (memcmp(shown, size_shown, sizeof shown) != 0 || !size_label.canvas) {
+        size_readout_render(now, best);
+        memcpy(size_shown, shown, sizeof shown);
     }
 
-    // The gauge runs from nothing to a little past the best of this life; a
-    // red mark stands at the size that sends the player back.
+    // The gauge runs from nothing to the goal (to a little past the largest
+    // size once the goal is met): the player's size, the best of this life
+    // in white, the record in gold, and the size that sends the player back
+    // in red.
     int margin = hud_px(10), pad = hud_px(6);
-    int gauge_w = hud_px(200), gauge_h = hud_px(7);
+    int gauge_w = hud_px(240), gauge_h = hud_px(7);
     int panel_w = gauge_w + 2 * pad;
     if (size_label.width + 2 * pad > panel_w) panel_w = size_label.width + 2 * pad;
-    if (size_limit_label.width + 2 * pad > panel_w) panel_w = size_limit_label.width + 2 * pad;
-    int panel_h = size_label.height + gauge_h + size_limit_label.height + 2 * pad + hud_px(4);
+    if (size_small_label.width + 2 * pad > panel_w) panel_w = size_small_label.width + 2 * pad;
+    int panel_h = size_label.height + gauge_h + size_small_label.height + 2 * pad + hud_px(4);
     int x = margin, y = viewport_height - margin - panel_h;
     hud_panel(x, y, panel_w, panel_h, 0.02f, 0.05f, 0.1f, 0.65f);
     hud_label_draw(&size_label, x + pad, y + pad, 1.0f);
 
     int gy = y + pad + size_label.height + hud_px(2);
-    float top = best_size * 1.15f;
-    float fill = top > 0.0f ? p->size / top : 0.0f;
-    float limit = top > 0.0f ? CELL_RESPAWN_SIZE / top : 0.0f;
+    float record = record_size_before / (10.0f * (float)SIZE_UNIT_SCALE);
+    float top = (float)GOAL_SIZE / (float)SIZE_UNIT_SCALE;
+    if (goal_met_ms && fmaxf(best_size, record) * 1.15f > top)
+        top = fmaxf(best_size, record) * 1.15f;
     int gx = x + pad;
+    auto at = [&](float size) { return gx + (int)(gauge_w * fminf(size / top, 1.0f)); };
     hud_panel(gx, gy, gauge_w, gauge_h, 0.15f, 0.2f, 0.25f, 0.9f);
     int danger = p->size < 2.0f * CELL_RESPAWN_SIZE;
-    hud_panel(gx, gy, (int)(gauge_w * fill), gauge_h, danger ? 1.0f : 0.45f, danger ? 0.45f : 0.9f,
+    hud_panel(gx, gy, at(p->size) - gx, gauge_h, danger ? 1.0f : 0.45f, danger ? 0.45f : 0.9f,
               danger ? 0.2f : 0.55f, 1.0f);
-    int best_x = gx + (int)(gauge_w * (best_size / top));
-    hud_panel(best_x - 1, gy - hud_px(2), hud_px(2), gauge_h + hud_px(4), 0.92f, 0.97f, 1.0f, 1.0f);
-    int limit_x = gx + (int)(gauge_w * limit);
-    hud_panel(limit_x - 1, gy - hud_px(3), hud_px(3), gauge_h + hud_px(6), 1.0f, 0.25f, 0.2f, 1.0f);
-    hud_label_draw(&size_limit_label, x + pad, gy + gauge_h + hud_px(2), 1.0f);
+    if (record > 0.0f)
+        hud_panel(at(record) - 1, gy - hud_px(2), hud_px(2), gauge_h + hud_px(4), 1.0f, 0.8f, 0.3f,
+                  1.0f);
+    hud_panel(at(best_size) - 1, gy - hud_px(2), hud_px(2), gauge_h + hud_px(4), 0.92f, 0.97f, 1.0f,
+              1.0f);
+    hud_panel(at(CELL_RESPAWN_SIZE) - 1, gy - hud_px(3), hud_px(3), gauge_h + hud_px(6), 1.0f,
+              0.25f, 0.2f, 1.0f);
+    hud_label_draw(&size_small_label, x + pad, gy + gauge_h + hud_px(2), 1.0f);
 }

@@ -17,11 +17,11 @@
 #include "game/data_folder.h"
 #include "game/font.h"
 #include "game/game_state.h"
-#include "game/how_to_play.h"
 #include "game/loading_screen.h"
 #include "game/menu.h"
 #include "game/notice.h"
 #include "game/play_frame.h"
+#include "game/session.h"
 #include "game/settings.h"
 #include "game/sound_control.h"
 #include "settings/settings_text.h"
@@ -64,8 +64,7 @@ static const char *const MUSIC_FILE = "musica.ogg";
 static const char *const BACKGROUND_FILE = "mapa1_fondo.jpg";
 static const char *const PLAYER_PICTURE_FILE = "celula0.png"; // the leader's too
 static const char *const CELL_FILES[GAME_CELL_PICTURES] = {
-    PLAYER_PICTURE_FILE,     "celula1.png", "celula2.png",
-    "celula3.png", "celula4.png",
+    PLAYER_PICTURE_FILE, "celula1.png", "celula2.png", "celula3.png", "celula4.png",
 };
 static const char *const ALGA_FILES[ALGA_COUNT] = {"alga1.png", "alga2.png"};
 static const char *const LEVEL_COLOUR_FILE = "mapa1_color.jpg";
@@ -101,10 +100,8 @@ typedef struct StartupSound {
 } StartupSound;
 
 static const StartupSound startup_sounds[] = {
-    {&sound_ambient, "sonido_ambiente2.ogg"},
-    {&sound_fusion1, "sonido_fusion1.ogg"},
-    {&sound_fusion2, "sonido_fusion2.ogg"},
-    {&sound_fusion3, "sonido_fusion3.ogg"},
+    {&sound_ambient, "sonido_ambiente2.ogg"},      {&sound_fusion1, "sonido_fusion1.ogg"},
+    {&sound_fusion2, "sonido_fusion2.ogg"},        {&sound_fusion3, "sonido_fusion3.ogg"},
     {&sound_fragment, "sonido_fragmentacion.ogg"},
 };
 
@@ -351,7 +348,7 @@ int startup_begin(int argc, char **argv) {
     SDL_WM_SetCaption(WINDOW_TITLE, ICON_TITLE);
     if (!safe_mode) startup_open_sound();
     sound_control_apply(); // the music at a quarter of full volume, or the player's choice
-    how_to_play_start();
+    session_start();
     return STARTUP_READY;
 }
 
@@ -380,6 +377,7 @@ int game_main(int argc, char **argv) {
     play_reset();
     eng_set_frame_callback(play_frame);
     if (!eng_quit_requested()) eng_run();
+    session_end();
     eng_shutdown();
     return 0;
 }

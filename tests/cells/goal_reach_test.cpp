@@ -1,4 +1,4 @@
-// The player's goal, growing to size 100, in whole sessions of the real level
+// The player's goal, growing to size GOAL_SIZE, in whole sessions of the real level
 // without a window: a player who follows the how-to-play card (with its line
 // that cells of many colours keep a cell greyish) meets it within a long
 // session, and players who ignore the card do not meet it by accident in
@@ -8,6 +8,7 @@
 #include "game/cell_placement.h"
 #include "game/cells/cell_simulation.h"
 #include "game/cells/cell_table.h"
+#include "game/goal.h"
 #include "tests/cells/scripted_player.h"
 #include "tests/support/test_window.h"
 
@@ -98,8 +99,6 @@ TEST(GoalSession, ABreakUpSendsThePlayerBackWhiteAtItsBirthSize) {
     EXPECT_NEAR(ly, cell_placements[0].y, 0.002f);
 }
 
-// The goal: size 100 on the size readout, 25 times the size at birth.
-const int GOAL_SIZE = 100;
 // Seeds on which the benchmark's player meets it in four and a half to seven
 // and a half minutes, against its median of about six.
 const unsigned SEEDS[] = {3, 5, 9};

@@ -4,6 +4,7 @@
 #include "game/contact_cues.h"
 
 #include "game/cells/cell_simulation.h"
+#include "game/cell_placement.h"
 #include "game/hud.h"
 #include "tests/cells/cell_scene.h"
 
@@ -161,59 +162,185 @@ TEST_F(ContactCues, OnlyNearCellsAreMarked) {
     EXPECT_EQ(contact_mark(player, 200), CONTACT_NONE);
 }
 
-// The ring as drawn, read back along a circle through its middle: whole while
-// greyish, in dashes of the player's colour once coloured, gone when the
-// overlays are hidden.
-TEST_F(ContactCues, RingIsWholeOrBrokenAndHidesWithTheOverlays) {
-    // A large cell seen from the camera's resting distance: about 25 pixels
-    // across in the 64 by 64 window.
-    int player = add_cell(0, 0, WHITE, 0.02f);
+// The cues as drawn for the player, with the camera height above the cells
+// over (x, y) (over the player when it looks at nothing else); what lies
+// under them is black.
+void draw_cues(int player, int camera, const float *look = nullptr, float height = 0.3f) {
     float x, y, radius, z;
     ASSERT_EQ(contact_cell_shape(cell_record(player), &x, &y, &radius, &z), 1);
-    cam_set_position(camera, x, y, z + 0.3f);
+    cam_set_position(camera, look ? look[0] : x, look ? look[1] : y, z + height);
     ASSERT_EQ(cam_apply(camera), 1);
-    float px = hud_world_pixel(z);
-    float middle = radius + 5.5f * px; // 4 pixels out, 3 wide
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    contact_cues_draw(player);
+    glReadBuffer(GL_BACK);
+}
+
+// Lit points of 32 on a circle of radius r pixels about the window's middle,
+// and whether each lit one is white (the ring's light band, whatever the
+// player's colour).
+struct CircleRead {
+    int lit = 0, white = 0;
+};
+CircleRead read_circle(float r) {
+    CircleRead read;
+    for (int k = 0; k < 32; k++) {
+        float a = 6.2831853f * (k + 0.5f) / 32;
+        Uint8 rgba[4];
+        test_window_pixel(32 + (int)lroundf(r * cosf(a)), 32 + (int)lroundf(r * sinf(a)), rgba);
+        if (rgba[0] + rgba[1] + rgba[2] < 120) continue;
+        read.lit += 1;
+        read.white += rgba[0] > 220 && rgba[1] > 220 && rgba[2] > 220;
+    }
+    return read;
+}
+
+// The ring as drawn, read back along a circle through its light band: white
+// whatever the player's colour, whole while greyish, in dashes once coloured,
+// never smaller than its least size, gone when the overlays are hidden.
+TEST_F(ContactCues, RingIsLightOnDarkWholeOrBrokenNeverTooSmallAndHides) {
     const struct {
         const char *name;
         Rgb colour;
+        float size;
         int shown;
-        int lit_min, lit_max;   // of 32 points on the circle
-        float red, green, blue; // of a lit point, within 0.1
+        float light_px;       // radius of the light band's middle, window pixels
+        int lit_min, lit_max; // of 32 points on it
     } cases[] = {
-        {"greyish", WHITE, 1, 32, 32, 0.92f, 0.95f, 1.0f},
-        {"coloured", {0.5f, 0.0f, 1.0f}, 1, 14, 20, 0.5f, 0.0f, 1.0f},
-        {"hidden", WHITE, 0, 0, 0, 0, 0, 0},
+        // A large cell about 25 pixels across: the ring sits on its membrane.
+        {"greyish", WHITE, 0.02f, 1, 0.0f, 32, 32},
+        {"coloured", {0.0f, 0.0f, 0.55f}, 0.02f, 1, 0.0f, 14, 20},
+        // A speck at the smallest size a cell has before it breaks up.
+        {"speck", {0.0f, 0.0f, 0.55f}, CELL_RESPAWN_SIZE, 1, 14.5f, 14, 20},
+        {"hidden", WHITE, 0.02f, 0, 0.0f, 0, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        CellRecord *p = cell_record(player);
-        p->red = c.colour.r;
-        p->green = c.colour.g;
-        p->blue = c.colour.b;
+        cell_clear_table();
+        mesh_clear_table();
+        int player = add_cell(0, 0, c.colour, c.size);
+        ASSERT_GE(player, 1);
         contact_cues_reset();
         contact_cues_update(player);
         hud_shown = c.shown;
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        contact_cues_draw(player);
-        int lit = 0;
-        for (int k = 0; k < 32; k++) {
-            float a = 6.2831853f * (k + 0.5f) / 32;
-            Uint8 rgba[4];
-            glReadBuffer(GL_BACK);
-            test_window_pixel(32 + (int)lroundf(middle / px * cosf(a)),
-                              32 + (int)lroundf(middle / px * sinf(a)), rgba);
-            if (rgba[0] + rgba[1] + rgba[2] < 120) continue;
-            lit += 1;
-            EXPECT_NEAR(rgba[0] / 255.0f, c.red, 0.1f) << k;
-            EXPECT_NEAR(rgba[1] / 255.0f, c.green, 0.1f) << k;
-            EXPECT_NEAR(rgba[2] / 255.0f, c.blue, 0.1f) << k;
+        draw_cues(player, camera);
+        float light = c.light_px;
+        if (light == 0.0f) {
+            // The membrane (72 percent of the body's half side), 3 pixels out,
+            // and half the light band's 3 pixels.
+            float x, y, radius, z;
+            contact_cell_shape(cell_record(player), &x, &y, &radius, &z);
+            light = 0.72f * 8 * c.size / 2 / hud_world_pixel(z) + 3.0f + 1.5f;
         }
-        EXPECT_GE(lit, c.lit_min);
-        EXPECT_LE(lit, c.lit_max);
+        CircleRead read = read_circle(light);
+        EXPECT_GE(read.lit, c.lit_min);
+        EXPECT_LE(read.lit, c.lit_max);
+        EXPECT_EQ(read.white, read.lit) << "the light band is white";
+        if (c.shown) {
+            // Dark on either side of the light band, over the black beneath.
+            CircleRead inner = read_circle(light - 3.0f), outer = read_circle(light + 3.0f);
+            EXPECT_EQ(inner.white, 0);
+            EXPECT_EQ(outer.white, 0);
+        }
     }
     hud_shown = 1;
+}
+
+// On the border between greyish and coloured the rule may change every step;
+// the ring's state follows it, but changes at most once a second.
+TEST_F(ContactCues, TheRingsStateChangesAtMostOnceASecond) {
+    int player = add_cell(0, 0, WHITE);
+    contact_cues_reset();
+    contact_cues_update(player);
+    int changes = 0, shown = contact_coloured;
+    for (int step = 0; step < 90; step++) {
+        CellRecord *p = cell_record(player); // its colour across the border and back
+        p->red = step % 2 ? 1.0f : 0.8f;
+        p->green = p->blue = step % 2 ? 0.0f : 0.8f;
+        contact_cues_update(player);
+        changes += contact_coloured != shown;
+        shown = contact_coloured;
+        contact_cues_tick();
+    }
+    EXPECT_GE(changes, 2) << "it still follows the rule";
+    EXPECT_LE(changes, 3) << "no more than once in 30 steps";
+}
+
+// The marks in grey, as a screenshot without colour shows them: the threat a
+// triangle, wide below and narrow above, the food a disc; both read apart
+// from the black beneath. The camera looks at the mark from close by, the
+// player's ring out of the window.
+TEST_F(ContactCues, ThreatAndFoodMarksReadApartInGrey) {
+    const struct {
+        const char *name;
+        Rgb other;
+        ContactMark mark;
+    } cases[] = {{"threat", GREEN, CONTACT_THREAT}, {"food", RED, CONTACT_FOOD}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        cell_clear_table();
+        mesh_clear_table();
+        int player = add_cell(0, 0, RED); // coloured: green breaks it, red feeds it
+        int other = add_cell(0.0f, -0.045f, c.other, 0.001f);
+        ASSERT_EQ(contact_mark(player, other), c.mark);
+        // Where the mark stands: on the other cell's edge that faces the player.
+        float px_, py_, pr, qx, qy, qr, z;
+        contact_cell_shape(cell_record(player), &px_, &py_, &pr, &z);
+        contact_cell_shape(cell_record(other), &qx, &qy, &qr, &z);
+        float d = hypotf(px_ - qx, py_ - qy);
+        const float look[2] = {qx + (px_ - qx) / d * qr, qy + (py_ - qy) / d * qr};
+        contact_cues_reset();
+        hud_shown = 1;
+        draw_cues(player, camera, look, 0.1f);
+        // The mark's fill, in grey (luma), by rows from the bottom, in the box
+        // of the mark about the window's middle (the ring lies beyond it).
+        int rows[64] = {0}, total = 0, top = -1, bottom = 64;
+        for (int y = 32 - 15; y <= 32 + 15; y++)
+            for (int x = 32 - 15; x <= 32 + 15; x++) {
+                Uint8 p[4];
+                test_window_pixel(x, y, p);
+                int luma = (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000;
+                if (luma < 40) continue;
+                rows[y] += 1;
+                total += 1;
+                top = y > top ? y : top;
+                bottom = y < bottom ? y : bottom;
+            }
+        ASSERT_GT(total, 100) << "a mark large enough to read";
+        int span = top - bottom + 1, low = 0, high = 0;
+        for (int y = bottom; y < bottom + span / 4; y++)
+            low += rows[y];
+        for (int y = top - span / 4 + 1; y <= top; y++)
+            high += rows[y];
+        if (c.mark == CONTACT_THREAT)
+            EXPECT_GT(low, 2 * high) << "a triangle on its base";
+        else
+            EXPECT_NEAR(low, high, 0.35 * (low + high)) << "a disc";
+    }
+}
+
+// The leader, far larger than the view, carries its mark where the player
+// meets it, inside the view.
+TEST_F(ContactCues, TheLeaderCarriesAMarkInTheView) {
+    int player = add_cell(0, 0, RED);
+    int leader = add_school_cell(0.0f, 0.0f, 1, 1);
+    float side = 8 * cell_placements[CELL_PLACEMENT_LEADER].size;
+    cell_record(leader)->size = side / 8;
+    // Its contact core's edge a little below the player's.
+    float px_, py_, pr, z;
+    contact_cell_shape(cell_record(player), &px_, &py_, &pr, &z);
+    place(leader, px_ - side / 2, py_ - pr - 0.02f - 0.8f * side, side);
+    ASSERT_EQ(contact_mark(player, leader), CONTACT_THREAT); // white against red
+    contact_cues_reset();
+    draw_cues(player, camera);
+    int orange = 0;
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) {
+            Uint8 p[4];
+            test_window_pixel(x, y, p);
+            orange += p[0] > 200 && p[1] > 70 && p[1] < 150 && p[2] < 60;
+        }
+    EXPECT_GT(orange, 40);
 }
 
 } // namespace

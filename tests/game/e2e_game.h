@@ -349,8 +349,6 @@ struct Game {
         return false;
     }
 
-
-
     // The share of pixels whose three channels all lie in low..high.
     static double share(const Shot &s, int low, int high) {
         long n = 0;
@@ -395,7 +393,6 @@ struct Game {
 
     std::string errors(void) { return read_text(dir + "/stderr.txt"); }
 };
-
 
 // Pixels in the box whose colour matches the predicate.
 template <typename Match>
@@ -483,16 +480,16 @@ struct ShippedTree {
             return;
         }
         prefix = root + "/usr"; // where the package puts the game
-        if (deb.empty() ||
-            shell("dpkg-deb -x '" + deb + "' '" + root + "' 2>&1 && echo unpacked") != "unpacked\n") {
+        if (deb.empty() || shell("dpkg-deb -x '" + deb + "' '" + root +
+                                 "' 2>&1 && echo unpacked") != "unpacked\n") {
             problem = "the package " + deb + " cannot be unpacked";
             return;
         }
         // The package's font is a link into the font package it depends on,
         // which an installation brings along: the machine's copy stands in.
         std::string fonts = prefix + "/share/fonts/truetype/dejavu";
-        shell("mkdir -p '" + fonts + "' && ln -s /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf '" +
-              fonts + "/'");
+        shell("mkdir -p '" + fonts +
+              "' && ln -s /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf '" + fonts + "/'");
         ready = true;
     }
     ~ShippedTree() { shell("rm -rf '" + root + "'"); }
@@ -502,11 +499,8 @@ struct ShippedTree {
     // The installed game in an empty working folder, in the player's session.
     void prepare(Game &game, const std::string &program_path) const {
         game.program = program_path;
-        game.env = {"MOK_DATA_DIR",
-                    "HOME=" + home,
-                    "XDG_CONFIG_HOME=" + config,
-                    "XDG_CACHE_HOME=" + cache,
-                    "XDG_DATA_HOME=" + data_home};
+        game.env = {"MOK_DATA_DIR", "HOME=" + home, "XDG_CONFIG_HOME=" + config,
+                    "XDG_CACHE_HOME=" + cache, "XDG_DATA_HOME=" + data_home};
     }
 };
 
@@ -521,9 +515,8 @@ inline std::string shot_words(const Shot &s, int x, int y, int w, int h) {
     std::string base = "/tmp/mok_ocr_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
     if (!write_ppm(s, base + ".ppm")) return "";
     std::string read = shell("convert '" + base + ".ppm' -crop " + std::to_string(w) + "x" +
-                             std::to_string(h) + "+" + std::to_string(x) + "+" +
-                             std::to_string(y) +
-                             " +repage -grayscale Brightness -negate -scale 300% '" + base +
+                             std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y) +
+                             " +repage -grayscale Brightness -negate -scale 200% '" + base +
                              ".png' && tesseract '" + base + ".png' stdout --psm 11 2>/dev/null");
     unlink((base + ".ppm").c_str());
     unlink((base + ".png").c_str());

@@ -39,7 +39,7 @@ class HowToPlay : public PlayFrame {
         ASSERT_EQ(make_player(), 1);
     }
     // Frames until the loading logo has faded and a few more, the menu open
-    // as play starts, then Escape closes the menu: the card is not yet up.
+    // as play starts and no card over it, then Escape closes the menu.
     void play_to_the_world(void) {
         ASSERT_EQ(menu_open, 1);
         for (int k = 0; k < PLAY_LOGO_FADE_FRAMES + 5; k++) {
@@ -49,7 +49,6 @@ class HowToPlay : public PlayFrame {
         press(key_event(SDL_KEYDOWN, SDLK_ESCAPE), key_event(SDL_KEYUP, SDLK_ESCAPE));
         due_frame();
         ASSERT_EQ(menu_open, 0);
-        ASSERT_EQ(how_to_play_shown, 0);
     }
 };
 

@@ -1,8 +1,11 @@
-// Pause on focus loss: SDL's activation events through the input handler stop
-// the world, hold the mixer, show "Paused", and focus coming back resumes.
-#include "game/focus_pause.h"
+// The pause: losing focus (SDL's activation events through the input
+// handler) or the pause key stops the world, holds the mixer and shows
+// "Paused"; focus coming back, or the key again, resumes. The menu keeps the
+// world running and leaves the key alone.
+#include "game/pause.h"
 
 #include "engine/core/engine.h"
+#include "game/menu.h"
 #include "tests/game/play_fixture.h"
 #include "tests/support/sdl_events.h"
 
@@ -54,7 +57,7 @@ TEST_F(PlayFrame, LosingFocusOrIconifyingStopsTheWorldUntilFocusReturns) {
         for (int k = 0; k < 5; k++)
             due_frame();
         player_centre(&x1, &y1);
-        EXPECT_EQ(focus_paused, 1);
+        EXPECT_EQ(pause_holds(), 1);
         EXPECT_EQ(x1, x0); // no step: not even the slow sinking
         EXPECT_EQ(y1, y0);
         EXPECT_EQ(logo_fade_count, fade);
@@ -65,7 +68,7 @@ TEST_F(PlayFrame, LosingFocusOrIconifyingStopsTheWorldUntilFocusReturns) {
         input_handle_event(&back);
         due_frame();
         player_centre(&x1, &y1);
-        EXPECT_EQ(focus_paused, 0);
+        EXPECT_EQ(pause_holds(), 0);
         EXPECT_NE(y1, y0); // stepped again
         EXPECT_EQ(logo_fade_count, fade + 1);
         EXPECT_EQ(cue_fusion1, 0);
@@ -75,6 +78,58 @@ TEST_F(PlayFrame, LosingFocusOrIconifyingStopsTheWorldUntilFocusReturns) {
     Mix_FreeChunk(loop);
     Mix_CloseAudio();
     audio_opened = 0;
+}
+
+// The key: P, or a gamepad's start button, holds the world until pressed
+// again; Escape plays on and opens the menu; in the menu the key does nothing.
+TEST_F(PlayFrame, ThePauseKeyHoldsTheWorldUntilPressedAgain) {
+    make_open_level();
+    use_game_font();
+    ASSERT_EQ(make_player(), 1);
+    menu_open = 0;
+    const struct {
+        const char *name;
+        int input; // index of the pause's input
+    } keys[] = {{"P", input_key_index(SDLK_p)}, {"start button", INPUT_JOY_BUTTON_FIRST + 7}};
+    for (const auto &key : keys) {
+        SCOPED_TRACE(key.name);
+        due_frame();
+        input_released[key.input] += 1;
+        due_frame(); // the key is taken as the frame ends
+        float x0, y0, x1, y1;
+        player_centre(&x0, &y0);
+        for (int k = 0; k < 5; k++)
+            due_frame();
+        player_centre(&x1, &y1);
+        EXPECT_EQ(pause_holds(), 1);
+        EXPECT_EQ(y1, y0) << "nothing steps";
+        EXPECT_GT(pause_card_pixels(), 300) << "Paused shows";
+        input_released[key.input] += 1;
+        due_frame();
+        due_frame();
+        player_centre(&x1, &y1);
+        EXPECT_EQ(pause_holds(), 0);
+        EXPECT_NE(y1, y0) << "stepping again";
+    }
+
+    // Escape from the pause: the world runs on under the menu.
+    release_key(SDLK_p);
+    due_frame();
+    ASSERT_EQ(pause_holds(), 1);
+    release_key(SDLK_ESCAPE);
+    due_frame();
+    due_frame();
+    EXPECT_EQ(pause_holds(), 0);
+    EXPECT_EQ(menu_open, 1);
+    float x0, y0, x1, y1;
+    player_centre(&x0, &y0);
+    // In the menu the key does nothing, as before.
+    release_key(SDLK_p);
+    for (int k = 0; k < 3; k++)
+        due_frame();
+    player_centre(&x1, &y1);
+    EXPECT_EQ(pause_holds(), 0);
+    EXPECT_NE(y1, y0) << "the world runs behind the menu";
 }
 
 } // namespace

@@ -84,21 +84,27 @@ TEST_F(RespawnMoment, TheWorldWaitsOnTheBreakThenTheCameraFliesBack) {
     EXPECT_EQ(respawn_hold, 1);
     due_frame();
     EXPECT_EQ(respawn_hold, 0);
+    EXPECT_EQ(view_y, view_before); // the last frame of the moment
+    due_frame();
     EXPECT_GT(view_y, view_before); // flying back up to the start
     EXPECT_GT(respawn_line, 0);     // the line stays a little longer
 }
 
-TEST_F(RespawnMoment, TheMenusRespawnAndHiddenOverlaysDoNotWait) {
-    // The menu's respawn: chosen, not suffered.
+// The menu's respawn is chosen, not suffered: no wait. Hiding the overlays
+// hides the moment's picture but not its wait: the key that hides them does
+// not change the world's pace.
+TEST_F(RespawnMoment, TheMenusRespawnDoesNotWaitAndHiddenOverlaysWaitAlike) {
     respawn_request = 1;
     due_frame();
     EXPECT_EQ(respawn_hold, 0);
-    // Broken up with the overlays hidden: the picture stands alone, no wait.
+    float calm_red = red_at_the_edge();
     hud_shown = 0;
     about_to_break();
     due_frame();
     EXPECT_EQ(cell_record(player_cell)->size, cell_placements[0].size);
-    EXPECT_EQ(respawn_hold, 0);
+    EXPECT_EQ(respawn_hold, RESPAWN_HOLD_FRAMES);
+    due_frame();
+    EXPECT_LT(red_at_the_edge(), calm_red + 10) << "no flash while hidden";
 }
 
 TEST_F(RespawnMoment, TheBestSizeIsThisLifes) {
@@ -118,8 +124,8 @@ TEST_F(RespawnMoment, TheBestSizeIsThisLifes) {
     EXPECT_EQ(contact_pulse, 0);
 }
 
-// The readout's gauge, filled in green to the player's size, in the bottom-left
-// corner: drawn in play, left out of the menu's pages.
+// The readout in the bottom-left corner: drawn in play, left out of the
+// menu's pages.
 TEST_F(RespawnMoment, TheReadoutShowsInPlayAndNotOverTheMenu) {
     use_game_font();
     auto gauge_pixels = [] {
@@ -129,13 +135,12 @@ TEST_F(RespawnMoment, TheReadoutShowsInPlayAndNotOverTheMenu) {
             for (int x = 0; x < 260; x++) {
                 Uint8 rgba[4];
                 test_window_pixel(x, y, rgba);
-                n += rgba[1] > 200 && rgba[0] > 90 && rgba[0] < 140 && rgba[2] > 110 &&
-                     rgba[2] < 170;
+                n += rgba[0] > 200 && rgba[1] > 200 && rgba[2] > 200; // its light text
             }
         return n;
     };
     due_frame();
-    EXPECT_GT(gauge_pixels(), 300);
+    EXPECT_GT(gauge_pixels(), 100);
     menu_open = 1;
     due_frame();
     EXPECT_EQ(gauge_pixels(), 0);

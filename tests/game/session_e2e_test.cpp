@@ -21,15 +21,18 @@ double how_to_play_share(const Shot &s) {
     return card_share(s, 100, 130, 540, 350);
 }
 
-// The calm ring's silver: light and a little blue, where the white cell's
-// own rim is neutral.
-bool ring_silver(const Uint8 *p) {
-    return p[0] > 190 && p[2] > 230 && p[2] - p[0] >= 12;
+// The ring's light band, white, with its dark band just outside: the white
+// cell's own rim has no dark edge round it.
+bool ring_light(const Uint8 *p) {
+    return p[0] > 225 && p[1] > 225 && p[2] > 225;
+}
+bool ring_dark(const Uint8 *p) {
+    return p[0] < 70 && p[1] < 70 && p[2] < 70;
 }
 
-// The radius of the largest circle of silver pixels (40 of 48 points on it)
-// about a centre in the middle of the window, where the camera keeps the
-// player's cell; 0 when there is none. The player's ring is one.
+// The radius of the largest ring (40 of 48 points on its light band, dark
+// just outside it) about a centre in the middle of the window, where the
+// camera keeps the player's cell; 0 when there is none.
 int ring_circle(const Shot &s) {
     int best = 0;
     for (int cy = 80; cy < s.h - 80; cy += 2)
@@ -37,9 +40,10 @@ int ring_circle(const Shot &s) {
             for (int r = 40; r > best; r--) {
                 int hits = 0;
                 for (int k = 0; k < 48; k++) {
-                    double a = 6.2831853 * k / 48;
-                    hits += ring_silver(
-                        s.at(cx + (int)lround(r * cos(a)), cy + (int)lround(r * sin(a))));
+                    double a = 6.2831853 * k / 48, c = cos(a), n = sin(a);
+                    hits += ring_light(s.at(cx + (int)lround(r * c), cy + (int)lround(r * n))) &&
+                            ring_dark(
+                                s.at(cx + (int)lround((r + 3) * c), cy + (int)lround((r + 3) * n)));
                 }
                 if (hits >= 40) {
                     best = r;
@@ -78,8 +82,8 @@ TEST_F(GameEndToEnd, HowToPlayComesOnTheFirstStartOnly) {
         game, 20000, [](const Shot &s) { return how_to_play_share(s) > 0.6; }, &card))
         << "the card on the first start";
     game.keys("space");
-    EXPECT_LT(how_to_play_share(game.shot_when(
-                  [](const Shot &s) { return how_to_play_share(s) < 0.05; }, 10000)),
+    EXPECT_LT(how_to_play_share(
+                  game.shot_when([](const Shot &s) { return how_to_play_share(s) < 0.05; }, 10000)),
               0.05)
         << "any key puts it away";
     EXPECT_EQ(text_within(game.dir + "/mok.ini", SETTINGS_CARD_SEEN), SETTINGS_CARD_SEEN);

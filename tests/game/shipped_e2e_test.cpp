@@ -1,8 +1,9 @@
 // What a player reads, read back by OCR from the pixels of the game's window,
 // for the game as it ships: started from its build folder, installed into a
 // scratch DESTDIR, and installed from the Debian package when make check names
-// one (MOK_TEST_DEB). The installed ones start from an empty working folder
-// in a session of their own (home, configuration, cache and data folders), so
+// one (MOK_TEST_DEB): the menu, the how-to-play card with the goal, the size
+// readout with the goal's progress and the records, and the pause. The installed ones start from an
+// empty working folder in a session of their own (home, configuration, cache and data folders), so
 // they find everything they draw through their install layout alone.
 #include "tests/game/e2e_game.h"
 
@@ -22,17 +23,18 @@ struct TreeCase {
 struct Box {
     int x, y, w, h;
 };
-const Box MENU_BOX = {200, 130, 240, 150};   // the main page's five items
-const Box CARD_BOX = {40, 95, 560, 295};     // the how-to-play card
-const Box READOUT_BOX = {0, 405, 260, 75};   // the size readout, bottom left
-const Box PAUSED_BOX = {245, 90, 150, 60};   // "Paused", high in the middle
+const Box MENU_BOX = {200, 130, 240, 150}; // the main page's five items
+const Box CARD_BOX = {40, 95, 560, 295};   // the how-to-play card
+const Box READOUT_BOX = {0, 390, 280, 90}; // the size readout, bottom left
+const Box PAUSED_BOX = {245, 78, 150, 86}; // "Paused", high in the middle
 
 // The words read in the box of a shot taken once all of them show (the
-// first frames of a card may still be on their way); what was read last
-// when the time runs out.
+// first frames of a card may still be on their way, and a reading of one
+// shot may miss a word another reads); what was read last when the time runs
+// out.
 std::string words_when(Game &game, const Box &box, const std::vector<std::string> &words) {
     std::string read;
-    for (time_t until = time(nullptr) + 20; time(nullptr) < until;) {
+    for (time_t until = time(nullptr) + 40; time(nullptr) < until;) {
         Shot s = game.shot();
         read = shot_words(s, box.x, box.y, box.w, box.h);
         bool all = true;
@@ -76,23 +78,24 @@ TEST_P(ShippedText, MenuCardReadoutAndPauseAreReadable) {
     EXPECT_TRUE(reads(words_when(game, MENU_BOX, menu), menu)) << "the menu";
 
     // The first close of the menu brings the how-to-play card.
-    const std::vector<std::string> card = {"howtoplay", "steeryourcell", "greyish", "pressanykey"};
+    const std::vector<std::string> card = {"howtoplay", "growyourcelltosize100", "greyish",
+                                           "pressanykey"};
     game.keys("Escape");
     EXPECT_TRUE(reads(words_when(game, CARD_BOX, card), card)) << "the card on the first close";
     game.keys("space");
 
-    const std::vector<std::string> readout = {"size", "best", "brokenup"};
+    const std::vector<std::string> readout = {"size", "100", "best", "record", "brokenup"};
     EXPECT_TRUE(reads(words_when(game, READOUT_BOX, readout), readout)) << "the size readout";
 
     game.keys("F1");
     EXPECT_TRUE(reads(words_when(game, CARD_BOX, card), card)) << "the card on F1";
     game.keys("space");
 
-    // Focus to the root window pauses the world under "Paused".
-    shell("xdotool windowfocus $(xdotool search --maxdepth 0 --name '')");
-    const std::vector<std::string> paused = {"paused"};
+    // The pause key holds the world under "Paused" and says how to play on.
+    game.keys("p");
+    const std::vector<std::string> paused = {"paused", "ptoplayon"};
     EXPECT_TRUE(reads(words_when(game, PAUSED_BOX, paused), paused)) << "the pause";
-    shell("xdotool windowfocus " + game.window);
+    game.keys("p");
 
     kill(game.pid, SIGTERM);
     EXPECT_EQ(game.exit_code(), 0) << game.errors();

@@ -73,7 +73,7 @@ TEST_F(SoundControl, KeysSetTheMixerAndTheSettingsFileAtOnce) {
         EXPECT_EQ(Mix_VolumeMusic(-1), s.music);
         EXPECT_EQ(Mix_Volume(-1, -1), s.effects);
         EXPECT_EQ(read_file("mok.ini"), s.file);
-        EXPECT_EQ(sound_note, SOUND_NOTE_FRAMES - 1); // shown, and fading from this frame
+        EXPECT_EQ(sound_note, SOUND_NOTE_FRAMES); // shown, and fading from the next frame
     }
     // The volume stays within its steps.
     for (int k = 0; k < 12; k++) {
@@ -114,7 +114,7 @@ TEST_F(SoundControl, SafeModeSaysThereIsNoSoundAndKeepsNothing) {
         due_frame();
         EXPECT_EQ(sound_muted, 0);
         EXPECT_EQ(sound_volume, SOUND_VOLUME_STEPS);
-        EXPECT_EQ(sound_note, SOUND_NOTE_FRAMES - 1);
+        EXPECT_EQ(sound_note, SOUND_NOTE_FRAMES);
     }
     EXPECT_EQ(read_file("mok.ini"), "&videomode=2&videoresolution=3&");
 }
