@@ -56,7 +56,7 @@ SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} HOME="$PLAY_DIR" xvfb-run -a -s "-scre
     xdotool key Shift_L
     sleep 0.5
     # Down, into the first cells below the start, and a little to the right.
-    xdotool keydown Down; sleep 4.5; xdotool keyup Down
+    xdotool keydown Down; sleep 5.6; xdotool keyup Down
     xdotool keydown Right; sleep 0.4; xdotool keyup Right
     sleep 0.6
     import -window "$WINDOW" "$SHOT"
