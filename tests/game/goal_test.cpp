@@ -18,10 +18,7 @@ class Goal : public PlayFrame {
   protected:
     void SetUp() override {
         PlayFrame::SetUp();
-        make_open_level();
-        ASSERT_EQ(make_player(), 1);
-        menu_open = 0;
-        logo_fade_count = PLAY_LOGO_FADE_FRAMES;
+        into_play();
         record_goal_tenths = record_size_tenths = record_seal = 0;
         goal_check_records();
         goal_reset();

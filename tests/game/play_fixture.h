@@ -19,6 +19,7 @@
 #include "tests/support/test_window.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,6 +93,30 @@ class PlayFrame : public ::testing::Test {
         mkdir("mok_datos", 0755);
         ASSERT_EQ(symlink(test_build_path("mok_datos/mok.ttf"), "mok_datos/mok.ttf"), 0);
         ASSERT_EQ(font_load(nullptr, 0), 1);
+    }
+    // Into play: the open level, the player, the menu closed and the loading
+    // logo faded, as play is once it has begun.
+    static void into_play(void) {
+        make_open_level();
+        ASSERT_EQ(make_player(), 1);
+        menu_open = 0;
+        logo_fade_count = PLAY_LOGO_FADE_FRAMES;
+    }
+    // The level's plane fills the window: its corners project outside the
+    // viewport, by the matrices the camera really loaded.
+    static void expect_level_fills_the_view(void) {
+        GLdouble model[16], projection[16];
+        GLint viewport[4];
+        glGetDoublev(GL_MODELVIEW_MATRIX, model);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        GLdouble lx, ly, hx, hy, z;
+        gluProject(-1.0, -2.0, -1.0, model, projection, viewport, &lx, &ly, &z);
+        gluProject(1.0, 2.0, -1.0, model, projection, viewport, &hx, &hy, &z);
+        EXPECT_LE(lx, 0.0);
+        EXPECT_LE(ly, 0.0);
+        EXPECT_GE(hx, viewport[2]);
+        EXPECT_GE(hy, viewport[3]);
     }
     // Where the player's grid is now: the centre of its bounds.
     static void player_centre(float *x, float *y) {

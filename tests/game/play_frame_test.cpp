@@ -14,7 +14,6 @@
 #include "tests/game/play_fixture.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 #include <gtest/gtest.h>
 #include <math.h>
 
@@ -238,18 +237,7 @@ TEST_F(PlayFrame, CameraKeepsTheWholeViewInsideTheLevel) {
                 play_follow_camera(3.0f * sx, 5.0f * sy, 0.0f, 0.0f);
                 nearest = fminf(nearest, view_z);
                 farthest = fmaxf(farthest, view_z);
-                GLdouble model[16], projection[16];
-                GLint viewport[4];
-                glGetDoublev(GL_MODELVIEW_MATRIX, model);
-                glGetDoublev(GL_PROJECTION_MATRIX, projection);
-                glGetIntegerv(GL_VIEWPORT, viewport);
-                GLdouble lx, ly, hx, hy, z;
-                gluProject(-1.0, -2.0, -1.0, model, projection, viewport, &lx, &ly, &z);
-                gluProject(1.0, 2.0, -1.0, model, projection, viewport, &hx, &hy, &z);
-                EXPECT_LE(lx, 0.0);
-                EXPECT_LE(ly, 0.0);
-                EXPECT_GE(hx, viewport[2]);
-                EXPECT_GE(hy, viewport[3]);
+                expect_level_fills_the_view();
             }
     // The cases cover the camera at rest and pulled back as far as it goes.
     EXPECT_NEAR(nearest, -0.6f, 1e-5f);

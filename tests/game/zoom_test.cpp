@@ -6,7 +6,6 @@
 
 #include "tests/game/play_fixture.h"
 
-#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,10 +16,7 @@ class Zoom : public PlayFrame {
   protected:
     void SetUp() override {
         PlayFrame::SetUp();
-        make_open_level();
-        ASSERT_EQ(make_player(), 1);
-        menu_open = 0;
-        logo_fade_count = PLAY_LOGO_FADE_FRAMES;
+        into_play();
         zoom_on = 0;
     }
     void TearDown() override {
@@ -40,21 +36,6 @@ class Zoom : public PlayFrame {
     // The share of the view's height, at the cells' plane, the player's body takes.
     static float body_share(float size) {
         return 8.0f * size / (2.0f * TAN_HALF * (view_z - CELL_DEPTH));
-    }
-    // The level's corners project outside the window: it fills the view.
-    static void expect_level_fills_the_view(void) {
-        GLdouble model[16], projection[16];
-        GLint viewport[4];
-        glGetDoublev(GL_MODELVIEW_MATRIX, model);
-        glGetDoublev(GL_PROJECTION_MATRIX, projection);
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        GLdouble lx, ly, hx, hy, z;
-        gluProject(-1.0, -2.0, -1.0, model, projection, viewport, &lx, &ly, &z);
-        gluProject(1.0, 2.0, -1.0, model, projection, viewport, &hx, &hy, &z);
-        EXPECT_LE(lx, 0.5);
-        EXPECT_LE(ly, 0.5);
-        EXPECT_GE(hx, viewport[2] - 0.5);
-        EXPECT_GE(hy, viewport[3] - 0.5);
     }
 };
 
