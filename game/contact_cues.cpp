@@ -38,9 +38,10 @@ typedef struct CueColour {
 // Light and dark: one of the two stands out on any water, rock or cell.
 static const CueColour LIGHT = {1.0f, 1.0f, 1.0f, 0.95f};
 static const CueColour DARK = {0.0f, 0.0f, 0.0f, 0.85f};
-// A mark's fill: bright enough to read small, and apart in grey too (the
-// threat's warm orange reads darker than the food's pale green).
-static const CueColour THREAT = {1.0f, 0.42f, 0.1f, 1.0f};
+// A mark's fill: bright enough to read small, on any ground and in grey too,
+// in its dark outline (the threat's orange reads darker than the food's pale
+// green; their shapes tell them apart).
+static const CueColour THREAT = {1.0f, 0.5f, 0.12f, 1.0f};
 static const CueColour FOOD = {0.55f, 1.0f, 0.6f, 1.0f};
 
 int contact_coloured = -1;
@@ -227,8 +228,8 @@ static void contact_draw_mark(ContactMark mark, const CellShape *player, const C
         cue_colour(&THREAT, alpha);
         cue_triangle(x, y, z, r * 1.25f);
         cue_colour(&DARK, alpha);
-        cue_box(x, y + 0.2f * r, z, 0.13f * r, 0.38f * r);
-        cue_box(x, y - 0.42f * r, z, 0.13f * r, 0.12f * r);
+        cue_box(x, y + 0.3f * r, z, 0.15f * r, 0.3f * r);
+        cue_box(x, y - 0.35f * r, z, 0.15f * r, 0.13f * r);
     } else {
         cue_colour(&DARK, alpha);
         cue_disc(x, y, z, r + edge);
@@ -259,9 +260,10 @@ void contact_cues_draw(int player) {
         float gap;
         ContactMark mark = contact_mark_of(p, &ps, cell_record(h), &qs, &gap);
         if (mark == CONTACT_NONE) continue;
+        // Fainter farther off, but never too faint to read.
         float alpha = gap <= CONTACT_CLOSE
                           ? 1.0f
-                          : 1.0f - 0.6f * (gap - CONTACT_CLOSE) / (CONTACT_NEAR - CONTACT_CLOSE);
+                          : 1.0f - 0.35f * (gap - CONTACT_CLOSE) / (CONTACT_NEAR - CONTACT_CLOSE);
         contact_draw_mark(mark, &ps, &qs, px, alpha);
     }
     contact_draw_ring(p, px);
