@@ -3,6 +3,7 @@
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/quit_request.h"
+#include "engine/core/standard_files.h"
 #include "engine/core/work_ahead.h"
 #include "engine/mesh/mesh_geometry.h"
 #include "engine/mesh/mesh_layers.h"
@@ -359,6 +360,9 @@ void startup_tell_failure(void) {
 }
 
 int game_main(int argc, char **argv) {
+    // Before any file or the display's connection takes the number of a
+    // closed standard file. Without /dev/null there is nowhere to say so.
+    if (!eng_open_standard_files()) return 1;
     // A write past the file-size limit then fails (and is told) instead of
     // ending the game.
     signal(SIGXFSZ, SIG_IGN);

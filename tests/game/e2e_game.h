@@ -124,6 +124,9 @@ struct Game {
     std::string display;     // the X display the game and the tools use; empty: the test's own
     bool stdin_pipe = false; // standard input a pipe nobody writes to, as from a desktop menu
     int stdin_writer = -1;   // its open end, held until the game is gone
+    // Standard files (0, 1, 2) the game starts with closed, as a shell's
+    // <&- >&- 2>&- leave them.
+    std::vector<int> closed_files;
 
     explicit Game(const char *assets) {
         char name[] = "/tmp/mok_e2e_XXXXXX";
@@ -185,6 +188,8 @@ struct Game {
             if (stdin_writer >= 0) close(stdin_writer);
             int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(err, 2);
+            for (int fd : closed_files)
+                close(fd);
             setenv("SDL_AUDIODRIVER", audio, 1);
             for (const std::string &e : env) {
                 size_t eq = e.find('=');

@@ -152,6 +152,56 @@ std::string quit_case_name(const ::testing::TestParamInfo<QuitCase> &info) {
 
 INSTANTIATE_TEST_SUITE_P(Moments, GameQuitSignal, ::testing::ValuesIn(quit_cases), quit_case_name);
 
+// A game started with standard files closed, as `mok 2>&-` leaves them,
+// where something is written to standard error once the window is open:
+// the log (MOK_LOG) or a lost sound's line. Those closed must not be handed
+// to the display's connection, which the line would break: the game plays
+// and quits cleanly every time. Whether the connection would take a closed
+// number depends on which files the loading workers hold at that moment, so
+// each case starts the game several times.
+struct ClosedStart {
+    const char *name;
+    std::vector<int> closed;
+    const char *lost; // a file left out of the data folder
+    const char *env;  // set for the game
+};
+
+const ClosedStart closed_starts[] = {
+    {"error", {2}, "", "MOK_LOG=1"},
+    {"all_three", {0, 1, 2}, "sonido_fusion2.ogg", "MOK_DATA_DIR"},
+};
+
+class GameClosedFiles : public GameEndToEnd, public ::testing::WithParamInterface<ClosedStart> {};
+
+TEST_P(GameClosedFiles, PlaysAndQuitsCleanlyEveryTime) {
+    const ClosedStart &c = GetParam();
+    for (int start = 1; start <= 5; start++) {
+        Game game(c.lost);
+        game.closed_files = c.closed;
+        game.env = {"MOK_DATA_DIR", c.env};
+        write_text(game.dir + "/mok.ini", SETTINGS_CARD_SEEN);
+        game.start({});
+        ASSERT_TRUE(game.find_window()) << "start " << start;
+        Shot play;
+        ASSERT_TRUE(game.wait_for_play(&play)) << "start " << start;
+        // Those closed are held by /dev/null, so no file took their numbers.
+        for (int fd : c.closed) {
+            char link[PATH_MAX] = "";
+            std::string path = "/proc/" + std::to_string(game.pid) + "/fd/" + std::to_string(fd);
+            ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+            EXPECT_EQ(std::string(link, n > 0 ? (size_t)n : 0), "/dev/null")
+                << "descriptor " << fd << ", start " << start;
+        }
+        game.keys("Escape");
+        game.hold("Left", 300);
+        kill(game.pid, SIGTERM);
+        EXPECT_EQ(game.exit_code(), 0) << "start " << start;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Closed, GameClosedFiles, ::testing::ValuesIn(closed_starts),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // Settings files that are not regular files read as no file: the default
 // 640 x 480 window, never a start blocked in the read.
 struct OddSettings {
