@@ -39,6 +39,17 @@ static int on_display_lost(Display *) {
     return 0;
 }
 
+// Xlib calls this for an error of a request that no library waits for.
+// Its default handler prints the raw error and calls exit, whose handlers
+// would go on drawing into a window that is gone.
+static int on_display_error(Display *, XErrorEvent *error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable)
+        leave_now("mok: the game's window went away (closed by another program)\n",
+                  ENG_EXIT_WINDOW_LOST);
+    leave_now("mok: the display refused one of the game's requests\n", ENG_EXIT_WINDOW_LOST);
+    return 0;
+}
+
 static void catch_signal(int number, void (*handler)(int)) {
     struct sigaction action;
     // A signal the program was started ignoring (under nohup, or as a
@@ -61,6 +72,8 @@ void eng_catch_quit_requests(void) {
     // One handler for the whole process: every display connection made later
     // (SDL's, the GL driver's, the notice box's) is covered.
     XSetIOErrorHandler(on_display_lost);
+    // SDL's own handler, set when its video starts, passes errors on to this one.
+    XSetErrorHandler(on_display_error);
 }
 
 int eng_quit_requested(void) {

@@ -15,6 +15,9 @@
 #include <unistd.h>
 #include <string>
 #include <vector>
+// After the test framework, whose names Xlib's macros would take.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -60,6 +63,32 @@ TEST_F(QuitRequest, AQuitNotHonouredInTimeEndsTheProgramWithAMessage) {
         },
         ::testing::ExitedWithCode(ENG_EXIT_QUIT_STUCK),
         "^mok: the game did not end after the quit request; leaving at once\n");
+}
+
+// The window destroyed by another program, as a window manager or a tool
+// may: the next drawing into it fails, and the program ends at once with one
+// line, not the display's raw error and a crash report.
+TEST_F(QuitRequest, AWindowDestroyedFromOutsideEndsTheProgramWithOneLine) {
+    EXPECT_EXIT(
+        {
+            eng_catch_quit_requests();
+            if (test_window_open(64, 64) != 1) _exit(2);
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            if (SDL_GetWMInfo(&info) != 1) _exit(3);
+            Display *other = XOpenDisplay(nullptr);
+            if (!other) _exit(4);
+            XDestroyWindow(other, info.info.x11.wmwindow);
+            XCloseDisplay(other);
+            for (int frame = 0; frame < 100; frame++) {
+                eng_swap_buffers();
+                SDL_PumpEvents();
+                SDL_Delay(10);
+            }
+            _exit(5);
+        },
+        ::testing::ExitedWithCode(ENG_EXIT_WINDOW_LOST),
+        "^mok: the game's window went away \\(closed by another program\\)\n$");
 }
 
 int passes = 0;

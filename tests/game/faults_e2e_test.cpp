@@ -104,6 +104,20 @@ TEST_F(GameEndToEnd, LosingTheDisplayEndsTheGameAtOnceAndSaysSo) {
     printf("lost display: the game ended %.0f ms after the server\n", took.wall_ms);
 }
 
+// Another program destroys the game's window (as `xdotool windowclose`):
+// the game ends at once saying so in one line, with no raw error of the
+// display and no crash report.
+TEST_F(GameEndToEnd, AWindowDestroyedFromOutsideIsToldInOneLine) {
+    Game game("all");
+    game.start({});
+    ASSERT_TRUE(game.find_window()) << game.errors();
+    Shot play;
+    ASSERT_TRUE(game.wait_for_play(&play)) << game.errors();
+    shell("xdotool windowclose " + game.window);
+    EXPECT_EQ(game.exit_code(), 1) << game.errors();
+    EXPECT_EQ(game.errors(), "mok: the game's window went away (closed by another program)\n");
+}
+
 // Where the game is when the quit signal arrives.
 enum QuitMoment { WHILE_LOADING, IN_THE_MENU, IN_PLAY };
 
