@@ -190,6 +190,8 @@ int settings_load(int *width, int *height, int *flags) {
     *height = SETTINGS_DEFAULT_HEIGHT;
     *flags = 0;
     settings_file_unread = safe_mode;
+    // What a save cut short left beside the file goes, in safe mode too.
+    if (settings_file[0]) txt_remove_leftover(settings_file);
     if (safe_mode) return 0;
     char *text = settings_file[0] ? txt_load_file(settings_file) : nullptr;
     if (!text) {

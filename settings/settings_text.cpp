@@ -228,6 +228,19 @@ static void txt_sync_folder(char *path) {
     close(dir);
 }
 
+// One known name beside the file a write replaces, so that a write cut
+// short (a kill, a crash) leaves at most this one file, which the next write
+// takes over and a start removes. A new malloc block; null without memory.
+static char *txt_temp_name(const char *file) {
+    static const char SUFFIX[] = ".new";
+    size_t file_len = strlen(file);
+    char *temp = (char *)malloc(file_len + sizeof SUFFIX);
+    if (!temp) return nullptr;
+    memcpy(temp, file, file_len);
+    memcpy(temp + file_len, SUFFIX, sizeof SUFFIX);
+    return temp;
+}
+
 // The text goes to a temporary file beside the old one, reaches the disk,
 // and is then renamed over it: a full disk, a crash or a kill at any moment
 // leaves either the old file or the new one, never an empty or cut one.
@@ -247,28 +260,40 @@ int txt_write_file(const char *path, const char *text) {
         errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         return 0;
     }
-    size_t file_len = strlen(file);
-    char *temp = (char *)malloc(file_len + 8);
+    char *temp = txt_temp_name(file);
     if (!temp) {
         free(target);
         errno = ENOMEM;
         return 0;
     }
-    memcpy(temp, file, file_len);
-    memcpy(temp + file_len, ".XXXXXX", 8);
     int n = txt_len(text);
-    int fd = mkostemp(temp, O_CLOEXEC);
-    int ok = fd >= 0;
+    // Never through a link, nor into anything but a plain file, left at that
+    // name; without blocking on a FIFO.
+    int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    struct stat made;
+    int ours = fd >= 0 && fstat(fd, &made) == 0 && S_ISREG(made.st_mode);
+    int ok = ours;
+    if (fd >= 0 && !ours) errno = EINVAL;
     if (ok) ok = fchmod(fd, exists ? info.st_mode & 07777 : txt_new_file_mode()) == 0;
     if (ok) ok = txt_write_all(fd, text, n);
     if (ok) ok = fsync(fd) == 0;
     if (fd >= 0 && close(fd) != 0) ok = 0;
     if (ok) ok = rename(temp, file) == 0;
     int saved = errno;
-    if (fd >= 0 && !ok) unlink(temp);
+    if (ours && !ok) unlink(temp);
     if (ok) txt_sync_folder(temp);
     free(temp);
     free(target);
     errno = saved;
     return ok ? n : 0;
+}
+
+void txt_remove_leftover(const char *path) {
+    if (!path) return;
+    char *target = realpath(path, nullptr);
+    char *temp = txt_temp_name(target ? target : path);
+    struct stat info;
+    if (temp && lstat(temp, &info) == 0 && S_ISREG(info.st_mode)) unlink(temp);
+    free(temp);
+    free(target);
 }

@@ -29,7 +29,11 @@ int txt_to_int(const char *s);
 // without blocking and read as missing (errno EINVAL).
 char *txt_read_file(const char *path);
 char *txt_load_file(const char *path); // same as txt_read_file
-// Writes at most TXT_MAX characters into a temporary file beside path and
-// renames it over path, so the old file survives any failure. Their count,
-// or 0 with errno set (EISDIR or EINVAL when path is not a regular file).
+// Writes at most TXT_MAX characters into a temporary file beside path (its
+// name with ".new" added) and renames it over path, so the old file survives
+// any failure. Their count, or 0 with errno set (EISDIR or EINVAL when path,
+// or the temporary file's name, is not a regular file).
 int txt_write_file(const char *path, const char *text);
+// Removes the temporary file a write of path cut short (by a kill or a
+// crash) left behind, if any.
+void txt_remove_leftover(const char *path);

@@ -412,6 +412,23 @@ TEST(SettingsSave, ASafeModeStartRewritesOnlyTheKeyThePlayerChanged) {
     settings_use_keys(nullptr, 0);
 }
 
+// A save cut short (a kill, a crash) leaves its temporary file beside the
+// settings file; the next start, safe or not, removes it and reads the file.
+TEST(SettingsSave, AStartRemovesWhatASaveCutShortLeft) {
+    for (int safe : {0, 1}) {
+        ScratchDir dir;
+        settings_locate(1);
+        write_file("mok.ini", "&videomode=1&videoresolution=2&");
+        write_file("mok.ini.new", "&videomode=2&vid");
+        safe_mode = safe;
+        int width = 0, height = 0, flags = -1;
+        EXPECT_EQ(settings_load(&width, &height, &flags), !safe);
+        EXPECT_EQ(shell_lines("ls -A"), "mok.ini\n") << "safe " << safe;
+        EXPECT_EQ(read_file("mok.ini"), "&videomode=1&videoresolution=2&");
+    }
+    safe_mode = 0;
+}
+
 // The ways a save can fail; each one keeps the old file as it was and says why.
 enum FailKind {
     FOLDER_IN_PLACE,

@@ -9,9 +9,13 @@
 #include <string>
 #include <errno.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <dirent.h>
+#include <vector>
 
 namespace {
 
@@ -394,6 +398,84 @@ TEST(SettingsFile, AWriteKilledAtAnyMomentLeavesTheOldTextOrTheNew) {
         waitpid(pid, nullptr, 0);
         std::string now = read_bytes(path.c_str());
         EXPECT_TRUE(now == texts[0] || now == texts[1]) << "round " << round << ": " << now;
+    }
+}
+
+// The names in a folder, sorted, one a line.
+std::string listing(const char *folder) {
+    std::vector<std::string> names;
+    DIR *dir = opendir(folder);
+    for (struct dirent *entry; dir && (entry = readdir(dir));)
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            names.push_back(entry->d_name);
+    if (dir) closedir(dir);
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string &name : names)
+        out += name + "\n";
+    return out;
+}
+
+// Writes killed part way (here by the file-size signal at their first byte)
+// leave the old text and one file of a known name beside it, however many
+// there were; the next write takes that file over, or a start removes it.
+TEST(SettingsFile, WritesCutShortLeaveOneKnownFileForTheNextWriteOrStart) {
+    for (bool next_write : {true, false}) {
+        TempFolder folder;
+        std::string path = folder.file("mok.ini");
+        ASSERT_EQ(txt_write_file(path.c_str(), "&videomode=1&"), 13);
+        for (int cut = 0; cut < 3; cut++) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                signal(SIGXFSZ, SIG_DFL);
+                struct rlimit none = {0, 0};
+                setrlimit(RLIMIT_CORE, &none);
+                setrlimit(RLIMIT_FSIZE, &none);
+                txt_write_file(path.c_str(), "&videomode=2&");
+                _exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        }
+        EXPECT_EQ(read_bytes(path.c_str()), "&videomode=1&");
+        EXPECT_EQ(listing(folder.path), "mok.ini\nmok.ini.new\n");
+        if (next_write)
+            EXPECT_EQ(txt_write_file(path.c_str(), "&videomode=2&"), 13);
+        else
+            txt_remove_leftover(path.c_str());
+        EXPECT_EQ(listing(folder.path), "mok.ini\n") << (next_write ? "write" : "start");
+        EXPECT_EQ(read_bytes(path.c_str()), next_write ? "&videomode=2&" : "&videomode=1&");
+    }
+}
+
+// What lies at the temporary file's name and is not a plain file is neither
+// written through nor removed: the write fails and the old file stays.
+TEST(SettingsFile, OnlyAPlainFileIsTakenAsTheTemporaryFile) {
+    TempFolder folder;
+    std::string path = folder.file("mok.ini"), temp = folder.file("mok.ini.new");
+    std::string elsewhere = folder.file("elsewhere");
+    write_bytes(elsewhere.c_str(), "kept", 4);
+    const struct {
+        const char *name;
+        int (*make)(const std::string &temp, const std::string &elsewhere);
+    } cases[] = {
+        {"link",
+         [](const std::string &t, const std::string &e) { return symlink(e.c_str(), t.c_str()); }},
+        {"fifo", [](const std::string &t, const std::string &) { return mkfifo(t.c_str(), 0644); }},
+        {"folder",
+         [](const std::string &t, const std::string &) { return mkdir(t.c_str(), 0755); }},
+    };
+    for (const auto &c : cases) {
+        write_bytes(path.c_str(), "&videomode=1&", 13);
+        ASSERT_EQ(c.make(temp, elsewhere), 0) << c.name;
+        EXPECT_EQ(txt_write_file(path.c_str(), "&videomode=2&"), 0) << c.name;
+        txt_remove_leftover(path.c_str());
+        EXPECT_EQ(read_bytes(path.c_str()), "&videomode=1&") << c.name;
+        EXPECT_EQ(read_bytes(elsewhere.c_str()), "kept") << c.name;
+        struct stat info;
+        EXPECT_EQ(lstat(temp.c_str(), &info), 0) << c.name;
+        ASSERT_EQ(system(("rm -rf '" + temp + "'").c_str()), 0);
     }
 }
 
