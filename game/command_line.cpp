@@ -83,8 +83,12 @@ int command_line_answer(int argc, char **argv, FILE *out) {
             snprintf(data, sizeof data, "not found");
         else if (!realpath(data_folder(), data))
             snprintf(data, sizeof data, "%s", data_folder());
-        fprintf(out, COMMAND_LINE_USAGE, data,
-                settings_path()[0] ? settings_path() : "none (no home folder)");
+        char settings[DATA_PATH_CAPACITY];
+        if (settings_place_problem())
+            snprintf(settings, sizeof settings, "none (%s)", settings_place_problem());
+        else
+            snprintf(settings, sizeof settings, "%s", settings_path());
+        fprintf(out, COMMAND_LINE_USAGE, data, settings);
         return 1;
     }
     if (command_line_has(argc, argv, "--version", nullptr)) {

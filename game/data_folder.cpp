@@ -19,6 +19,8 @@
 
 static const char *const DATA_WORKING_FOLDER = "mok_datos";
 
+enum { DATA_WHY_CAPACITY = 160 }; // what is wrong with a folder looked in
+
 // A folder is the game's when it holds one of these; whether it holds enough
 // of them is start-up's check.
 static const char *const data_marks[] = {"mok.ttf", "celula0.png", "mapa1_color.jpg",
@@ -72,23 +74,35 @@ unsigned char *data_read(const char *file, size_t limit, size_t *size, char *why
     return bytes;
 }
 
-// 1 when folder holds the game's files; else what is wrong with it in why.
-static int data_holds_game(const char *folder, const char **why) {
+// 1 when folder holds the game's files; else what is wrong with it in why,
+// with the system's reason where there is one.
+static int data_holds_game(const char *folder, char *why, int why_size) {
     struct stat info;
     if (stat(folder, &info) != 0) {
-        *why = "does not exist";
+        if (errno == ENOENT)
+            snprintf(why, (size_t)why_size, "does not exist");
+        else // a link that loops, a folder on the way that cannot be entered
+            snprintf(why, (size_t)why_size, "cannot be reached (%s)", strerror(errno));
         return 0;
     }
     if (!S_ISDIR(info.st_mode)) {
-        *why = "is not a folder";
+        snprintf(why, (size_t)why_size, "is not a folder");
         return 0;
     }
+    int error = 0; // why a mark could not be looked at, other than its absence
     for (const char *mark : data_marks) {
         char path[DATA_PATH_CAPACITY];
         snprintf(path, sizeof path, "%s/%s", folder, mark);
-        if (stat(path, &info) == 0 && S_ISREG(info.st_mode)) return 1;
+        if (stat(path, &info) != 0) {
+            if (errno != ENOENT) error = errno;
+        } else if (S_ISREG(info.st_mode)) {
+            return 1;
+        }
     }
-    *why = "holds none of the game's files";
+    if (error)
+        snprintf(why, (size_t)why_size, "cannot be read (%s)", strerror(error));
+    else
+        snprintf(why, (size_t)why_size, "holds none of the game's files");
     return 0;
 }
 
@@ -141,11 +155,20 @@ int data_find(char *report, int size) {
     if (!getcwd(cwd, sizeof cwd)) snprintf(cwd, sizeof cwd, ".");
     char candidates[4][DATA_PATH_CAPACITY];
     int sources[4], count = 0;
+    // What was wrong with MOK_DATA_DIR, told when another folder serves.
+    char passed_over[(int)DATA_PATH_CAPACITY + (int)DATA_WHY_CAPACITY] = "";
     const char *named = getenv("MOK_DATA_DIR");
     // A relative MOK_DATA_DIR is taken from the working folder.
     if (named && named[0] &&
         data_join(candidates[count], named[0] == '/' ? "" : cwd, named[0] == '/' ? "" : "/", named))
         sources[count++] = DATA_FROM_ENVIRONMENT;
+    else if (named && named[0]) {
+        char why[DATA_WHY_CAPACITY];
+        snprintf(why, sizeof why, "is %zu characters long, more than a path may have (%d)",
+                 strlen(named), DATA_PATH_CAPACITY - 1);
+        data_report(report, size, "MOK_DATA_DIR", "", why);
+        snprintf(passed_over, sizeof passed_over, "MOK_DATA_DIR %s", why);
+    }
     if (data_join(candidates[count], cwd, "/", DATA_WORKING_FOLDER))
         sources[count++] = DATA_FROM_WORKING_FOLDER;
     char program[DATA_PATH_CAPACITY];
@@ -157,13 +180,15 @@ int data_find(char *report, int size) {
             data_join(candidates[count], program, "/", DATA_WORKING_FOLDER))
             sources[count++] = DATA_IN_PROGRAM_FOLDER;
     }
-    const char *passed_over = nullptr; // what was wrong with MOK_DATA_DIR
     for (int k = 0; k < count; k++) {
-        const char *why = nullptr;
-        if (!data_holds_game(candidates[k], &why)) {
-            data_report(report, size, candidates[k],
-                        sources[k] == DATA_FROM_ENVIRONMENT ? " (MOK_DATA_DIR)" : "", why);
-            if (sources[k] == DATA_FROM_ENVIRONMENT) passed_over = why;
+        char why[DATA_WHY_CAPACITY];
+        if (!data_holds_game(candidates[k], why, sizeof why)) {
+            int from_environment = sources[k] == DATA_FROM_ENVIRONMENT;
+            data_report(report, size, candidates[k], from_environment ? " (MOK_DATA_DIR)" : "",
+                        why);
+            if (from_environment)
+                snprintf(passed_over, sizeof passed_over, "MOK_DATA_DIR names %s, which %s",
+                         candidates[k], why);
             continue;
         }
         // The working folder's files keep the relative names the game gives them.
@@ -171,9 +196,8 @@ int data_find(char *report, int size) {
             snprintf(data_found, sizeof data_found, "%s", DATA_WORKING_FOLDER);
         else if (!realpath(candidates[k], data_found))
             snprintf(data_found, sizeof data_found, "%s", candidates[k]);
-        if (passed_over)
-            fprintf(stderr, "mok: MOK_DATA_DIR names %s, which %s; the data comes from %s\n",
-                    candidates[0], passed_over, candidates[k]);
+        if (passed_over[0])
+            fprintf(stderr, "mok: %s; the data comes from %s\n", passed_over, candidates[k]);
         return sources[k];
     }
     return DATA_NOT_FOUND;

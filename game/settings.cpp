@@ -62,6 +62,7 @@ static_assert(sizeof settings_keys / sizeof settings_keys[0] <= SETTINGS_KEY_LIM
               "a save can merge every key of the game");
 
 static char settings_file[SETTINGS_PATH_CAPACITY] = "mok.ini"; // empty: no place for it
+static const char *settings_no_place = nullptr;                // then why, in a few words
 static int settings_in_user_folder = 0; // the file's folder is made on the first save
 // A safe-mode start leaves the file unread and plays with values of its own;
 // its saves then keep every key as the file on disk holds it but the one the
@@ -130,22 +131,25 @@ const char *settings_path(void) {
     return settings_file;
 }
 
-// Copies the pieces into settings_file; an empty path when they do not fit.
-static void settings_set_path(const char *folder, const char *below) {
+// Copies the pieces into settings_file; an empty path when they do not fit,
+// told as the folder, named by where it came from, being too long.
+static void settings_set_path(const char *folder, const char *below, const char *too_long) {
     int n = snprintf(settings_file, sizeof settings_file, "%s%s", folder, below);
-    if (n < 0 || n >= (int)sizeof settings_file) settings_file[0] = 0;
+    int fits = n >= 0 && n < (int)sizeof settings_file;
+    if (!fits) settings_file[0] = 0;
+    settings_no_place = fits ? nullptr : too_long;
 }
 
 void settings_locate(int data_in_working_folder) {
     settings_in_user_folder = !data_in_working_folder;
     if (data_in_working_folder) {
-        settings_set_path("mok.ini", "");
+        settings_set_path("mok.ini", "", nullptr);
         return;
     }
     // A relative XDG_CONFIG_HOME is to be ignored, as an unset one is.
     const char *config = getenv("XDG_CONFIG_HOME");
     if (config && config[0] == '/') {
-        settings_set_path(config, "/mok/mok.ini");
+        settings_set_path(config, "/mok/mok.ini", "XDG_CONFIG_HOME is too long a path");
         return;
     }
     const char *home = getenv("HOME");
@@ -153,10 +157,16 @@ void settings_locate(int data_in_working_folder) {
         const struct passwd *user = getpwuid(getuid());
         home = user && user->pw_dir && user->pw_dir[0] == '/' ? user->pw_dir : nullptr;
     }
-    if (home)
-        settings_set_path(home, "/.config/mok/mok.ini");
-    else
+    if (home) {
+        settings_set_path(home, "/.config/mok/mok.ini", "the home folder is too long a path");
+    } else {
         settings_file[0] = 0;
+        settings_no_place = "no home folder";
+    }
+}
+
+const char *settings_place_problem(void) {
+    return settings_file[0] ? nullptr : settings_no_place;
 }
 
 // A few words on why path could not be used, from what lies there and the
@@ -263,7 +273,7 @@ int settings_save(const int *changed) {
     if (!text)
         problem = "the settings do not fit the file";
     else if (!settings_file[0])
-        problem = "no folder for the settings file";
+        problem = settings_no_place;
     else
         saved = (!settings_in_user_folder || settings_make_folders()) &&
                 txt_write_file(settings_file, text) > 0;

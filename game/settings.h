@@ -63,6 +63,9 @@ const char *settings_path(void);
 // Chooses where the file lives: in the working folder when the game's data
 // came from there, else in the user's configuration folder.
 void settings_locate(int data_in_working_folder);
+// Why there is no place for the file (settings_path is empty), in a few
+// words ("XDG_CONFIG_HOME is too long a path"); null when there is one.
+const char *settings_place_problem(void);
 
 // Reads the settings file (not in safe mode) into the globals of the table and
 // settings_text, sets the labels, and gives the window to open: 640 by 480

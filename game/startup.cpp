@@ -262,10 +262,12 @@ static int startup_optional_texture(const char *file) {
 // The player's picture makes the player and the leader; without them there is no game.
 static int startup_check_player(void) {
     if (cell_record(player_cell)) return 1;
-    const SDL_Surface *picture = tex_surface(tex_cell[0]);
+    // The picture's own size: its texture's sides are cut down to powers of two.
+    SDL_Surface *picture = surface_load(data_path(PLAYER_PICTURE_FILE).text);
     char why[STARTUP_WHY_SIZE];
     snprintf(why, sizeof why, "is too small: %d by %d pixels, where a cell needs %d by %d",
              picture ? picture->w : 0, picture ? picture->h : 0, CELL_GRID, CELL_GRID);
+    SDL_FreeSurface(picture);
     return startup_fail_file(PLAYER_PICTURE_FILE, why);
 }
 

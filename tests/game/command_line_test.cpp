@@ -108,4 +108,23 @@ TEST(CommandLine, UsageNamesTheKeysTheWordsAndWhereThisStartFindsItsFiles) {
     settings_locate(1);
 }
 
+// Without a place for the settings file, the usage says why.
+TEST(CommandLine, UsageSaysWhyThereIsNoSettingsFile) {
+    ScratchDir dir; // no mok_datos here: the settings go to the user's folder
+    std::string too_long = "/" + std::string(5000, 'c');
+    const char *old = getenv("XDG_CONFIG_HOME");
+    std::string kept = old ? old : "";
+    setenv("XDG_CONFIG_HOME", too_long.c_str(), 1);
+    int result = 0;
+    std::string text = answer({"mok", "--help"}, &result);
+    if (old)
+        setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    EXPECT_NE(text.find("  settings none (XDG_CONFIG_HOME is too long a path)\n"),
+              std::string::npos)
+        << text;
+    settings_locate(1);
+}
+
 } // namespace

@@ -7,18 +7,25 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <string>
+#include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
-// What a folder of the scratch tree holds.
-enum Holds { NOTHING, EMPTY_FOLDER, ONE_FILE, ALL_MARKS, PLAIN_FILE };
+// What a folder of the scratch tree holds. LOOP is a link to itself.
+enum Holds { NOTHING, EMPTY_FOLDER, ONE_FILE, ALL_MARKS, PLAIN_FILE, LOOP };
 
 void make_folder(const std::string &path, Holds holds) {
     if (holds == NOTHING) return;
     ASSERT_EQ(system(("mkdir -p '" + path.substr(0, path.rfind('/')) + "'").c_str()), 0);
     if (holds == PLAIN_FILE) {
         write_file(path.c_str(), "not a folder");
+        return;
+    }
+    if (holds == LOOP) {
+        ASSERT_EQ(symlink(path.substr(path.rfind('/') + 1).c_str(), path.c_str()), 0) << path;
         return;
     }
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
@@ -82,6 +89,9 @@ TEST_P(DataFind, TakesTheFirstFolderThatHoldsTheGame) {
     }
 }
 
+// A MOK_DATA_DIR longer than any path.
+const std::string too_long = "/" + std::string(5000, 'd');
+
 // An installed tree's program is in moved/games; a build's in built.
 const FindCase find_cases[] = {
     {"environment_first", "@/env", ALL_MARKS, ALL_MARKS, ALL_MARKS, ALL_MARKS, "/moved/games/mok",
@@ -99,6 +109,13 @@ const FindCase find_cases[] = {
      DATA_FROM_WORKING_FOLDER, "mok_datos", "which is not a folder"},
     {"environment_set_empty", "", NOTHING, ALL_MARKS, NOTHING, NOTHING, "/moved/games/mok",
      DATA_FROM_WORKING_FOLDER, "mok_datos", ""},
+    {"environment_loops", "@/env", LOOP, ALL_MARKS, NOTHING, NOTHING, "/moved/games/mok",
+     DATA_FROM_WORKING_FOLDER, "mok_datos",
+     "/env, which cannot be reached (Too many levels of symbolic links); the data comes from "},
+    {"environment_too_long", too_long.c_str(), NOTHING, ALL_MARKS, NOTHING, NOTHING,
+     "/moved/games/mok", DATA_FROM_WORKING_FOLDER, "mok_datos",
+     "mok: MOK_DATA_DIR is 5001 characters long, more than a path may have (4095); the data "
+     "comes from /"},
     {"working_folder", nullptr, NOTHING, ONE_FILE, ALL_MARKS, ALL_MARKS, "/moved/games/mok",
      DATA_FROM_WORKING_FOLDER, "mok_datos", ""},
     {"working_folder_a_file", nullptr, NOTHING, PLAIN_FILE, ALL_MARKS, NOTHING, "/moved/games/mok",
@@ -118,10 +135,49 @@ const FindCase find_cases[] = {
      "/moved/games/mok", DATA_NOT_FOUND, "", "/moved/share/games/mok/mok_datos: does not exist\n"},
     {"none_names_the_programs_folder", nullptr, NOTHING, NOTHING, NOTHING, PLAIN_FILE, "/built/mok",
      DATA_NOT_FOUND, "", "/built/mok_datos: is not a folder\n"},
+    {"none_names_a_loop", nullptr, NOTHING, LOOP, NOTHING, NOTHING, "/moved/games/mok",
+     DATA_NOT_FOUND, "", "/mok_datos: cannot be reached (Too many levels of symbolic links)\n"},
+    {"none_names_a_variable_too_long", too_long.c_str(), NOTHING, NOTHING, NOTHING, NOTHING,
+     "/moved/games/mok", DATA_NOT_FOUND, "",
+     "  MOK_DATA_DIR: is 5001 characters long, more than a path may have (4095)\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Folders, DataFind, ::testing::ValuesIn(find_cases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A folder the player may not look into is told with the system's reason,
+// not as one without the game's files. Looked at as an ordinary user, since
+// root may look anywhere.
+TEST(DataFindLocked, AFolderThatCannotBeReadSaysWhy) {
+    ScratchDir dir;
+    make_folder(dir.path + "/locked", ALL_MARKS);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    ASSERT_EQ(chmod((dir.path + "/locked").c_str(), 0600), 0);
+    setenv("MOK_DATA_DIR", (dir.path + "/locked").c_str(), 1);
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        char report[DATA_REPORT_CAPACITY];
+        int source = data_find(report, sizeof report);
+        if (write(channel[1], report, strlen(report)) < 0) _exit(4);
+        _exit(source == DATA_NOT_FOUND ? 0 : 5);
+    }
+    close(channel[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, (size_t)n);
+    close(channel[0]);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    unsetenv("MOK_DATA_DIR");
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(report.find("/locked (MOK_DATA_DIR): cannot be read (Permission denied)\n"),
+              std::string::npos)
+        << report;
+}
 
 TEST(DataPath, NamesEveryFileInTheFolderFound) {
     ScratchDir dir;

@@ -318,22 +318,31 @@ TEST(SettingsLocation, WorkingFolderOrTheUsersConfigurationFolder) {
         int data_here;
         const char *xdg, *home;
         std::string path;
+        const char *problem; // why there is no file, when there is none
     } cases[] = {
-        {1, "/x/config", "/h", "mok.ini"},
-        {0, "/x/config", "/h", "/x/config/mok/mok.ini"},
-        {0, nullptr, "/h", "/h/.config/mok/mok.ini"},
-        {0, "", "/h", "/h/.config/mok/mok.ini"},
-        {0, "relative/config", "/h", "/h/.config/mok/mok.ini"}, // ignored, as the rule says
-        {0, nullptr, nullptr, passwd_home + "/.config/mok/mok.ini"},
-        {0, nullptr, "", passwd_home + "/.config/mok/mok.ini"},
-        {0, nullptr, "relative", passwd_home + "/.config/mok/mok.ini"},
-        {0, too_long.c_str(), "/h", ""}, // no room for the path: no file
+        {1, "/x/config", "/h", "mok.ini", nullptr},
+        {0, "/x/config", "/h", "/x/config/mok/mok.ini", nullptr},
+        {0, nullptr, "/h", "/h/.config/mok/mok.ini", nullptr},
+        {0, "", "/h", "/h/.config/mok/mok.ini", nullptr},
+        // ignored, as the rule says
+        {0, "relative/config", "/h", "/h/.config/mok/mok.ini", nullptr},
+        {0, nullptr, nullptr, passwd_home + "/.config/mok/mok.ini", nullptr},
+        {0, nullptr, "", passwd_home + "/.config/mok/mok.ini", nullptr},
+        {0, nullptr, "relative", passwd_home + "/.config/mok/mok.ini", nullptr},
+        // No room for the path: no file, and why.
+        {0, too_long.c_str(), "/h", "", "XDG_CONFIG_HOME is too long a path"},
+        {0, nullptr, too_long.c_str(), "", "the home folder is too long a path"},
+        {1, too_long.c_str(), too_long.c_str(), "mok.ini", nullptr},
     };
     for (const auto &c : cases) {
         Env xdg("XDG_CONFIG_HOME", c.xdg), home("HOME", c.home);
         settings_locate(c.data_here);
-        EXPECT_EQ(std::string(settings_path()), c.path)
-            << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+        std::string where = std::string(c.xdg ? c.xdg : "(unset)").substr(0, 20) + " " +
+                            std::string(c.home ? c.home : "(unset)").substr(0, 20);
+        EXPECT_EQ(std::string(settings_path()), c.path) << where;
+        const char *problem = settings_place_problem();
+        EXPECT_EQ(std::string(problem ? problem : "(none)"), c.problem ? c.problem : "(none)")
+            << where;
     }
     settings_locate(1);
 }
@@ -436,7 +445,7 @@ enum FailKind {
     READ_ONLY_FOLDER,
     NO_ROOM,
     ROOM_FOR_TEN,
-    NO_HOME
+    CONFIG_TOO_LONG
 };
 
 struct FailCase {
@@ -510,10 +519,9 @@ TEST_P(SettingsSaveFailure, KeepsTheOldFileAndSaysWhy) {
         chmod(user.config.c_str(), 0755);
         chmod(folder.c_str(), 0555);
     }
-    Env home("HOME", c.kind == NO_HOME ? "" : getenv("HOME"));
-    if (c.kind == NO_HOME) {
-        // No usable home and no configuration folder: a path too long to
-        // use stands for both, as the user database always has a home here.
+    Env home("HOME", c.kind == CONFIG_TOO_LONG ? "" : getenv("HOME"));
+    if (c.kind == CONFIG_TOO_LONG) {
+        // A configuration folder too long for any path, and no usable home.
         std::string too_long = "/" + std::string(5000, 'h');
         Env xdg("XDG_CONFIG_HOME", too_long.c_str());
         settings_locate(0);
@@ -539,7 +547,7 @@ const FailCase fail_cases[] = {
     {"read_only_folder", READ_ONLY_FOLDER, "Permission denied"},
     {"full_at_once", NO_ROOM, "File too large"},
     {"full_after_ten_bytes", ROOM_FOR_TEN, "File too large"},
-    {"no_place_for_the_file", NO_HOME, "no folder for the settings file"},
+    {"no_place_for_the_file", CONFIG_TOO_LONG, "XDG_CONFIG_HOME is too long a path"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsSaveFailure, ::testing::ValuesIn(fail_cases),

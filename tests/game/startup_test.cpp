@@ -166,16 +166,26 @@ TEST_F(StartupWorld, MissingAssetFolderStopsAtThePlayersPicture) {
               0u);
 }
 
+// Told with the picture's own size, not its texture's.
 TEST_F(StartupWorld, APlayersPictureTooSmallForACellStopsTheStart) {
     mkdir("mok_datos", 0755);
-    write_picture("mok_datos/celula0.png", 1);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(startup_load_world(), 0);
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(level_mesh, 0) << "loading stopped before the level";
-    EXPECT_NE(tell_failure().find("mok_datos/celula0.png is too small: 1 by 1 pixels, where a "
-                                  "cell needs 8 by 8"),
-              std::string::npos);
+    for (int side : {1, 6}) {
+        ASSERT_EQ(test_window_open(640, 480), 1); // telling shuts the engine down
+        tex_reset_table();
+        cell_clear_table();
+        mesh_clear_table();
+        level_mesh = 0;
+        write_picture("mok_datos/celula0.png", side);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(startup_load_world(), 0);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(level_mesh, 0) << "loading stopped before the level";
+        std::string size = std::to_string(side);
+        EXPECT_NE(tell_failure().find("mok_datos/celula0.png is too small: " + size + " by " +
+                                      size + " pixels, where a cell needs 8 by 8"),
+                  std::string::npos)
+            << side;
+    }
 }
 
 // A layer that fails leaves the level as it was: the handle is not replaced
@@ -234,10 +244,8 @@ TEST(StartupFiles, EachEssentialFileIsCheckedAndNamed) {
         std::string path = std::string("mok_datos/") + file;
         write_file(path.c_str(), "");
         EXPECT_EQ(startup_check_files(), 0) << file;
-        EXPECT_EQ(tell_failure(),
-                  "The game cannot start: its file " + path +
-                      " is empty" +
-                      ". Installing the game again brings its files back.");
+        EXPECT_EQ(tell_failure(), "The game cannot start: its file " + path + " is empty" +
+                                      ". Installing the game again brings its files back.");
     }
 }
 
