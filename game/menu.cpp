@@ -77,6 +77,13 @@ static const MenuNote menu_unsaved[] = {
     {0, 100, 445, {1.0f, 0.6f, 0.2f}},
 };
 
+// Under the graphics page's items while the window is smaller than the
+// settings ask for, the screen being smaller, in the small font.
+static const MenuNote menu_fallback[] = {
+    {0, 100, 320, {1.0f, 0.6f, 0.2f}},
+    {0, 100, 345, {1.0f, 0.6f, 0.2f}},
+};
+
 static const MenuNote menu_version = {"0.1", 375, 260, {1.0f, 1.0f, 0.8f}};
 
 int menu_dirty = 1;
@@ -137,6 +144,21 @@ void menu_render(void) {
         font_open(MENU_SMALL_FONT);
         for (const MenuNote &note : menu_help)
             menu_draw_note(&note);
+    }
+    int screen_w, screen_h, width, height;
+    if (menu_page == MENU_PAGE_GRAPHICS &&
+        settings_fallback(&screen_w, &screen_h, &width, &height)) {
+        // The labels show the settings, which the file keeps; this, what runs.
+        char lines[2][MENU_REASON_CAPACITY];
+        snprintf(lines[0], sizeof lines[0], "(too large for this %d x %d screen:", screen_w,
+                 screen_h);
+        snprintf(lines[1], sizeof lines[1], "the game runs at %d x %d)", width, height);
+        font_open(MENU_SMALL_FONT);
+        for (int k = 0; k < 2; k++) {
+            MenuNote note = menu_fallback[k];
+            note.text = lines[k];
+            menu_draw_note(&note);
+        }
     }
     const char *unsaved = settings_save_error();
     if (menu_page == MENU_PAGE_GRAPHICS && unsaved) {

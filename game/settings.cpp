@@ -26,15 +26,12 @@ enum {
     SETTINGS_KEY_LIMIT = 32, // keys a save of a start that read no file can merge
 };
 
-typedef struct SettingsResolution {
-    int width, height;
-    const char *label;
-} SettingsResolution;
-
-// videoresolution N is entry N - 1.
-static const SettingsResolution settings_resolutions[SETTINGS_RESOLUTIONS] = {
-    {640, 480, "640 x 480"},   {800, 600, "800 x 600"},     {1024, 768, "1024 x 768"},
-    {1280, 800, "1280 x 800"}, {1280, 1024, "1280 x 1024"},
+// videoresolution N is entry N - 1 of both.
+const EngWindowSize settings_window_sizes[SETTINGS_RESOLUTIONS] = {
+    {640, 480}, {800, 600}, {1024, 768}, {1280, 800}, {1280, 1024},
+};
+static const char *const settings_resolution_labels[SETTINGS_RESOLUTIONS] = {
+    "640 x 480", "800 x 600", "1024 x 768", "1280 x 800", "1280 x 1024",
 };
 // videomode N is entry N - 1.
 static const char *const settings_mode_labels[SETTINGS_VIDEO_MODES] = {"Windowed", "Fullscreen"};
@@ -69,12 +66,18 @@ static int settings_in_user_folder = 0; // the file's folder is made on the firs
 // player changed, so that none of the saved settings is lost.
 static int settings_file_unread = 0;
 static char settings_error[SETTINGS_REASON_CAPACITY]; // why the last save failed
+// A window smaller than the settings ask for, opened because the screen is:
+// the screen's size and the window's (settings_tell_fallback).
+static struct {
+    int told;
+    int screen_width, screen_height, width, height;
+} settings_fell_back;
 static int settings_failed = 0;
 
 int settings_resolution_size(int resolution, int *width, int *height) {
     int inside = resolution >= 1 && resolution <= SETTINGS_RESOLUTIONS;
-    *width = inside ? settings_resolutions[resolution - 1].width : SETTINGS_DEFAULT_WIDTH;
-    *height = inside ? settings_resolutions[resolution - 1].height : SETTINGS_DEFAULT_HEIGHT;
+    *width = inside ? settings_window_sizes[resolution - 1].width : SETTINGS_DEFAULT_WIDTH;
+    *height = inside ? settings_window_sizes[resolution - 1].height : SETTINGS_DEFAULT_HEIGHT;
     return inside;
 }
 
@@ -82,7 +85,7 @@ void settings_update_labels(void) {
     if (video_mode >= 1 && video_mode <= SETTINGS_VIDEO_MODES)
         mode_label = settings_mode_labels[video_mode - 1];
     if (video_resolution >= 1 && video_resolution <= SETTINGS_RESOLUTIONS)
-        resolution_label = settings_resolutions[video_resolution - 1].label;
+        resolution_label = settings_resolution_labels[video_resolution - 1];
 }
 
 // The value a settings text gives a key, by the rules of its kind. An extra
@@ -195,7 +198,8 @@ static void settings_describe(const char *path, int error, char *out, int size) 
 int settings_load(int *width, int *height, int *flags) {
     settings_apply(settings_table, settings_table_count, nullptr);
     mode_label = settings_mode_labels[0];
-    resolution_label = settings_resolutions[0].label;
+    resolution_label = settings_resolution_labels[0];
+    settings_fell_back = {};
     *width = SETTINGS_DEFAULT_WIDTH;
     *height = SETTINGS_DEFAULT_HEIGHT;
     *flags = 0;
@@ -290,4 +294,21 @@ int settings_save(const int *changed) {
 
 const char *settings_save_error(void) {
     return settings_failed ? settings_error : nullptr;
+}
+
+void settings_tell_fallback(int asked_width, int asked_height, int screen_width, int screen_height,
+                            int width, int height) {
+    settings_fell_back = {1, screen_width, screen_height, width, height};
+    fprintf(stderr,
+            "mok: the %d by %d window of the settings is larger than the %d by %d screen; the "
+            "game runs at %d by %d, and the settings keep their choice\n",
+            asked_width, asked_height, screen_width, screen_height, width, height);
+}
+
+int settings_fallback(int *screen_width, int *screen_height, int *width, int *height) {
+    *screen_width = settings_fell_back.screen_width;
+    *screen_height = settings_fell_back.screen_height;
+    *width = settings_fell_back.width;
+    *height = settings_fell_back.height;
+    return settings_fell_back.told;
 }

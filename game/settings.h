@@ -3,6 +3,8 @@
 // when a setting changes. The text format is the settings text's.
 #pragma once
 
+#include "engine/core/engine.h"
+
 enum {
     SETTINGS_RESOLUTIONS = 5,     // videoresolution 1..5
     SETTINGS_VIDEO_MODES = 2,     // videomode 1 windowed, 2 full screen
@@ -36,6 +38,10 @@ extern int video_resolution;   // 1..5 into the resolution table; any value an e
 extern char *settings_text;    // last loaded or written settings text (txt_ heap block), or null
 extern const char *mode_label; // shown by the graphics page
 extern const char *resolution_label;
+
+// The window sizes of videoresolution 1..5, at 0..4: what the game offers
+// when the screen is too small for the one the settings ask for.
+extern const EngWindowSize settings_window_sizes[SETTINGS_RESOLUTIONS];
 
 extern const SettingsKey settings_keys[];
 extern const int settings_key_count;
@@ -80,3 +86,12 @@ int settings_load(int *width, int *height, int *flags);
 int settings_save(const int *changed);
 // Why the last save failed, in a few words; null after a successful one.
 const char *settings_save_error(void);
+// Start-up opened a smaller window than asked for, the screen being smaller
+// (eng_offer_window_sizes): told on standard error now, and on the graphics
+// page while the game runs (settings_fallback). The settings keep their
+// values and the file is not written.
+void settings_tell_fallback(int asked_width, int asked_height, int screen_width, int screen_height,
+                            int width, int height);
+// 1 after settings_tell_fallback since the last settings_load, with the
+// screen's size and the window's; else 0 (and zeros).
+int settings_fallback(int *screen_width, int *screen_height, int *width, int *height);

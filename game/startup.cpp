@@ -3,6 +3,7 @@
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/quit_request.h"
+#include "engine/core/screen.h"
 #include "engine/core/standard_files.h"
 #include "engine/core/work_ahead.h"
 #include "engine/mesh/mesh_geometry.h"
@@ -340,12 +341,17 @@ int startup_begin(int argc, char **argv) {
     settings_load(&width, &height, &flags);
     if (!startup_check_files()) return STARTUP_FAILED;
     startup_load_ahead(); // the workers decode while the window opens
+    // A screen too small for the window asked for gets the largest that fits.
+    eng_offer_window_sizes(settings_window_sizes, SETTINGS_RESOLUTIONS);
     if (!eng_init(width, height, flags)) {
         startup_fail("The game cannot start: its %d by %d OpenGL window could not open (%s).",
                      width, height, SDL_GetError());
         work_finish();
         return STARTUP_FAILED;
     }
+    if (screen_surface->w != width || screen_surface->h != height)
+        settings_tell_fallback(width, height, eng_screen_width, eng_screen_height,
+                               screen_surface->w, screen_surface->h);
     if (!safe_mode && !eng_open_audio())
         fprintf(stderr, "mok: the game plays without sound (%s)\n", SDL_GetError());
     SDL_WM_SetCaption(WINDOW_TITLE, ICON_TITLE);

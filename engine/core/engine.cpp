@@ -20,6 +20,10 @@ int audio_opened;
 int crash_handler_registered;
 SDL_Surface *window_icon;
 EngCallback frame_callback;
+int eng_screen_width, eng_screen_height;
+
+static const EngWindowSize *eng_offered_sizes = nullptr; // eng_offer_window_sizes
+static int eng_offered_count = 0;
 
 // The window icon: a 32x32 8-bit RGBA PNG whose every pixel is white with
 // alpha 0, so the window shows an empty icon instead of the platform's.
@@ -111,6 +115,39 @@ static void eng_quit_keeping_error(void) {
     SDL_SetError("%s", reason);
 }
 
+void eng_offer_window_sizes(const EngWindowSize *sizes, int count) {
+    eng_offered_sizes = count > 0 ? sizes : nullptr;
+    eng_offered_count = eng_offered_sizes ? count : 0;
+}
+
+static long eng_area(const EngWindowSize *size) {
+    return (long)size->width * size->height;
+}
+
+// The window to open: the size asked for when it fits the screen (or the
+// screen's size is unknown, or nothing is offered), else the largest offered
+// size that fits, or the smallest offered when none does. SDL's video runs.
+static void eng_fit_window(int *width, int *height) {
+    const SDL_VideoInfo *info = SDL_GetVideoInfo();
+    eng_screen_width = info ? info->current_w : 0;
+    eng_screen_height = info ? info->current_h : 0;
+    if (eng_screen_width <= 0 || eng_screen_height <= 0 ||
+        (*width <= eng_screen_width && *height <= eng_screen_height))
+        return;
+    const EngWindowSize *fitting = nullptr, *smallest = nullptr;
+    for (int k = 0; k < eng_offered_count; k++) {
+        const EngWindowSize *size = &eng_offered_sizes[k];
+        if (!smallest || eng_area(size) < eng_area(smallest)) smallest = size;
+        if (size->width <= eng_screen_width && size->height <= eng_screen_height &&
+            (!fitting || eng_area(size) > eng_area(fitting)))
+            fitting = size;
+    }
+    const EngWindowSize *chosen = fitting ? fitting : smallest;
+    if (!chosen) return;
+    *width = chosen->width;
+    *height = chosen->height;
+}
+
 int eng_init(int width, int height, int flags) {
     progress_function = eng_loading_tick;
     input_clear();
@@ -128,6 +165,7 @@ int eng_init(int width, int height, int flags) {
         log_text("').\n");
         return 0;
     }
+    eng_fit_window(&width, &height);
     const EngColourMode *mode = &eng_colour_modes[(flags >> 6) & 3];
     eng_set_attributes(mode);
 

@@ -101,6 +101,38 @@ TEST_F(Engine, StartUpLeavesTheDrawingState) {
     EXPECT_STREQ(getenv("SDL12COMPAT_OPENGL_SCALING"), "0");
 }
 
+// A window larger than the screen (the test's is 1280 x 1024) opens at the
+// largest offered size that fits, or the smallest offered when none does;
+// without offers, or when it fits, at the size asked for.
+TEST_F(Engine, AWindowLargerThanTheScreenOpensAtTheLargestOfferedSizeThatFits) {
+    const EngWindowSize offered[] = {{640, 480}, {1600, 1200}, {1280, 1024}, {1280, 800}};
+    const EngWindowSize too_large[] = {{1600, 1200}, {2000, 1100}};
+    const struct {
+        const EngWindowSize *sizes;
+        int count;
+        int width, height, flags;
+        int opened_w, opened_h;
+    } cases[] = {
+        {offered, 4, 2000, 1500, 0, 1280, 1024},
+        {offered, 4, 1300, 1000, ENG_FULLSCREEN, 1280, 1024},
+        {offered, 4, 1280, 1024, 0, 1280, 1024},
+        {offered, 4, 320, 200, 0, 320, 200},
+        {too_large, 2, 2400, 1800, 0, 1600, 1200},
+        {nullptr, 0, 1400, 1100, 0, 1400, 1100},
+    };
+    for (const auto &c : cases) {
+        eng_shutdown();
+        eng_offer_window_sizes(c.sizes, c.count);
+        ASSERT_EQ(eng_init(c.width, c.height, c.flags), 1);
+        ASSERT_NE(screen_surface, nullptr);
+        EXPECT_EQ(screen_surface->w, c.opened_w) << c.width << " x " << c.height;
+        EXPECT_EQ(screen_surface->h, c.opened_h) << c.width << " x " << c.height;
+        EXPECT_EQ(eng_screen_width, 1280);
+        EXPECT_EQ(eng_screen_height, 1024);
+    }
+    eng_offer_window_sizes(nullptr, 0);
+}
+
 TEST_F(Engine, ThirtyTwoBitModeTurnsDitheringOff) {
     fresh_start(320, 200, ENG_COLOUR_32);
     EXPECT_FALSE(glIsEnabled(GL_DITHER));

@@ -50,6 +50,7 @@ ExitTime time_exit(Game &game, double since, int limit_ms) {
 struct OwnDisplay {
     pid_t pid = -1;
     std::string name;
+    std::string screen = "1280x1024x24"; // its size and depth
 
     bool start(void) {
         int pipe_fds[2];
@@ -62,7 +63,7 @@ struct OwnDisplay {
             // It must not reset when the tools leave (see GameEndToEnd); a
             // connection held by the test would die with it.
             execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen",
-                   "0", "1280x1024x24", (char *)nullptr);
+                   "0", screen.c_str(), (char *)nullptr);
             _exit(121);
         }
         close(pipe_fds[1]);
@@ -117,6 +118,59 @@ TEST_F(GameEndToEnd, AWindowDestroyedFromOutsideIsToldInOneLine) {
     EXPECT_EQ(game.exit_code(), 1) << game.errors();
     EXPECT_EQ(game.errors(), "mok: the game's window went away (closed by another program)\n");
 }
+
+// The saved window, windowed or full screen, is larger than an 800 x 600
+// screen: the game opens the largest size it offers that fits, says so on
+// the graphics page and on standard error, and leaves the settings file as
+// it was.
+struct SmallScreen {
+    const char *name;
+    const char *settings;
+};
+
+const SmallScreen small_screens[] = {
+    {"windowed", "&videomode=1&videoresolution=5&howtoplayseen=1&"},
+    {"full_screen", "&videomode=2&videoresolution=5&howtoplayseen=1&"},
+};
+
+class GameSmallScreen : public GameEndToEnd, public ::testing::WithParamInterface<SmallScreen> {};
+
+TEST_P(GameSmallScreen, OpensTheLargestSizeThatFitsAndSaysSo) {
+    const SmallScreen &c = GetParam();
+    OwnDisplay x;
+    x.screen = "800x600x24";
+    ASSERT_TRUE(x.start());
+    Game game("all");
+    game.display = x.name;
+    write_text(game.dir + "/mok.ini", c.settings);
+    game.start({});
+    ASSERT_TRUE(game.find_window()) << game.errors();
+    Shot play;
+    ASSERT_TRUE(game.wait_for_play(&play)) << game.errors();
+    EXPECT_EQ(play.w, 800);
+    EXPECT_EQ(play.h, 600);
+    game.keys("Down Down Down Return"); // the graphics page
+    // Orange words on the moving cave read back with a letter or two wrong
+    // at times: what they say is checked in the parts that read reliably.
+    auto says = [](const std::string &words) {
+        return words.find("forthis") != std::string::npos &&
+               words.find("600screen") != std::string::npos &&
+               words.find("runsat800x600") != std::string::npos;
+    };
+    std::string words;
+    for (int look = 0; look < 20 && !says(words); look++)
+        words = shot_words(game.shot(), 250, 350, 320, 55);
+    EXPECT_TRUE(says(words)) << words;
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.exit_code(), 0) << game.errors();
+    EXPECT_EQ(read_text(game.dir + "/mok.ini"), c.settings);
+    EXPECT_EQ(game.errors(), "mok: the 1280 by 1024 window of the settings is larger than the 800 "
+                             "by 600 screen; the game runs at 800 by 600, and the settings keep "
+                             "their choice\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GameSmallScreen, ::testing::ValuesIn(small_screens),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Where the game is when the quit signal arrives.
 enum QuitMoment { WHILE_LOADING, IN_THE_MENU, IN_PLAY };
