@@ -35,10 +35,21 @@ static int jpeg_is_frame(int marker) {
            marker != JPEG_EXTENSION && marker != JPEG_ARITHMETIC;
 }
 
+// What SDL_image makes of a JPEG's components: CMYK stays four bytes, and
+// everything else is converted to RGB.
+static void jpeg_colours(int components, ImageHeader *header) {
+    header->bytes_per_pixel = components == 4 ? 4 : 3;
+    header->colours = components == 1   ? "greyscale"
+                      : components == 4 ? "CMYK"
+                      : components == 3 ? "colour"
+                                        : "unusual colour";
+}
+
 // Walks the marker segments after the start of image up to the frame
-// header, which holds the precision, the height and the width.
-static int jpeg_size(SDL_RWops *file, long *width, long *height) {
-    Uint8 bytes[5];
+// header, which holds the precision, the height, the width and the number
+// of components.
+static int jpeg_header(SDL_RWops *file, ImageHeader *header) {
+    Uint8 bytes[6];
     for (;;) {
         if (!read_bytes(file, bytes, 1) || bytes[0] != JPEG_MARK) return 0;
         int marker = JPEG_MARK;
@@ -51,36 +62,76 @@ static int jpeg_size(SDL_RWops *file, long *width, long *height) {
         long length = big_endian(bytes, 2); // counts its own two bytes
         if (jpeg_is_frame(marker)) {
             if (length < 7 || !read_bytes(file, bytes, 5)) return 0;
-            *height = big_endian(bytes + 1, 2);
-            *width = big_endian(bytes + 3, 2);
+            header->height = big_endian(bytes + 1, 2);
+            header->width = big_endian(bytes + 3, 2);
+            if (length >= 8 && read_bytes(file, bytes + 5, 1)) jpeg_colours(bytes[5], header);
             return 1;
         }
         if (length < 2 || SDL_RWseek(file, (int)length - 2, RW_SEEK_CUR) < 0) return 0;
     }
 }
 
-// The first chunk of a PNG file is its header: length, "IHDR", width, height.
-static int png_size(SDL_RWops *file, long *width, long *height) {
-    Uint8 chunk[16];
-    if (!read_bytes(file, chunk, sizeof chunk) || memcmp(chunk + 4, "IHDR", 4) != 0) return 0;
-    *width = big_endian(chunk + 8, 4);
-    *height = big_endian(chunk + 12, 4);
+// What SDL_image makes of a PNG's colour type (IHDR byte 9): 16-bit samples
+// come down to 8, palettes and greyscale stay one byte.
+static void png_colours(int colour_type, ImageHeader *header) {
+    switch (colour_type) {
+    case 0:
+        header->bytes_per_pixel = 1;
+        header->colours = "greyscale";
+        break;
+    case 2:
+        header->bytes_per_pixel = 3;
+        header->colours = "colour";
+        break;
+    case 3:
+        header->bytes_per_pixel = 1;
+        header->colours = "palette";
+        break;
+    case 4:
+        header->bytes_per_pixel = 4;
+        header->colours = "greyscale with alpha";
+        break;
+    case 6:
+        header->bytes_per_pixel = 4;
+        header->colours = "colour with alpha";
+        break;
+    }
+}
+
+// The first chunk of a PNG file is its header: length, "IHDR", width,
+// height, bit depth, colour type.
+static int png_header(SDL_RWops *file, ImageHeader *header) {
+    Uint8 chunk[18];
+    if (!read_bytes(file, chunk, 16) || memcmp(chunk + 4, "IHDR", 4) != 0) return 0;
+    header->width = big_endian(chunk + 8, 4);
+    header->height = big_endian(chunk + 12, 4);
+    if (read_bytes(file, chunk + 16, 2)) png_colours(chunk[17], header);
     return 1;
 }
 
-int image_header_size(SDL_RWops *file, long *width, long *height) {
-    if (!file || !width || !height) return 0;
+int image_header_read(SDL_RWops *file, ImageHeader *header) {
+    if (!file || !header) return 0;
+    *header = {};
     int start = SDL_RWtell(file);
     if (start < 0) return 0;
     Uint8 head[sizeof PNG_SIGNATURE];
     int found = 0;
     if (read_bytes(file, head, 2) && head[0] == JPEG_MARK && head[1] == JPEG_START)
-        found = jpeg_size(file, width, height);
+        found = jpeg_header(file, header);
     else if (SDL_RWseek(file, start, RW_SEEK_SET) == start && read_bytes(file, head, sizeof head) &&
              memcmp(head, PNG_SIGNATURE, sizeof head) == 0)
-        found = png_size(file, width, height);
+        found = png_header(file, header);
     SDL_RWseek(file, start, RW_SEEK_SET);
+    if (!found) *header = {};
     return found;
+}
+
+int image_header_size(SDL_RWops *file, long *width, long *height) {
+    ImageHeader header;
+    if (!width || !height || !image_header_read(file, &header)) return 0;
+    *width = header.width;
+    *height = header.height;
+    return 1;
 }
 
 int image_header_too_large(long width, long height) {

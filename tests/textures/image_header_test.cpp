@@ -2,6 +2,7 @@
 
 #include "tests/textures/image_files.h"
 
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -96,6 +97,72 @@ TEST(ImageHeader, ReadsTheDeclaredSizeOfJpegAndPngFiles) {
         EXPECT_EQ(SDL_RWtell(reader), 3) << c.name;
         SDL_RWclose(reader);
     }
+}
+
+// A real file of the encoders in the given kind (JPEG components, or a
+// PNG_FILE_* kind), read back whole.
+Bytes encoded_kind(bool png, int kind) {
+    char path[] = "/tmp/mok_header_XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) return {};
+    close(fd);
+    std::vector<uint8_t> pixels(8 * 8 * 4, 90);
+    const uint8_t rgb[6] = {10, 20, 30, 40, 50, 60};
+    PngPalette palette = {rgb, 2, nullptr, 0};
+    bool written = png ? write_png(path, 8, 8, kind, pixels.data(), &palette)
+                       : write_jpeg(path, 8, 8, kind, pixels.data(), 90);
+    Bytes bytes;
+    FILE *file = written ? fopen(path, "rb") : nullptr;
+    for (int c; file && (c = fgetc(file)) != EOF;)
+        bytes.push_back((uint8_t)c);
+    if (file) fclose(file);
+    unlink(path);
+    return bytes;
+}
+
+// The kind of pixels a header declares, as the decoder then gives them: the
+// bytes a pixel agree with the decoded picture's.
+TEST(ImageHeader, TellsTheBytesAPixelTheDecoderGives) {
+    const struct {
+        const char *name;
+        bool png;
+        int kind;
+        int bytes_per_pixel;
+        const char *colours;
+    } cases[] = {
+        {"colour jpeg", false, 3, 3, "colour"},
+        {"greyscale jpeg", false, 1, 3, "greyscale"},
+        {"cmyk jpeg", false, 4, 4, "CMYK"},
+        {"colour png", true, PNG_FILE_RGB, 3, "colour"},
+        {"greyscale png", true, PNG_FILE_GREY, 1, "greyscale"},
+        {"png with alpha", true, PNG_FILE_RGBA, 4, "colour with alpha"},
+        {"palette png", true, PNG_FILE_INDEXED, 1, "palette"},
+    };
+    for (const auto &c : cases) {
+        Bytes bytes = encoded_kind(c.png, c.kind);
+        ASSERT_FALSE(bytes.empty()) << c.name;
+        SDL_RWops *reader = SDL_RWFromConstMem(bytes.data(), (int)bytes.size());
+        ImageHeader header;
+        ASSERT_EQ(image_header_read(reader, &header), 1) << c.name;
+        EXPECT_EQ(header.width, 8) << c.name;
+        EXPECT_EQ(header.height, 8) << c.name;
+        EXPECT_EQ(header.bytes_per_pixel, c.bytes_per_pixel) << c.name;
+        EXPECT_STREQ(header.colours, c.colours) << c.name;
+        SDL_Surface *decoded = IMG_Load_RW(reader, 1);
+        ASSERT_NE(decoded, nullptr) << c.name;
+        EXPECT_EQ(decoded->format->BytesPerPixel, header.bytes_per_pixel) << c.name;
+        SDL_FreeSurface(decoded);
+    }
+    // A file that stops before the kind still gives its size.
+    Bytes png = encoded_kind(true, PNG_FILE_GREY);
+    png.resize(24);
+    SDL_RWops *reader = SDL_RWFromConstMem(png.data(), (int)png.size());
+    ImageHeader header;
+    EXPECT_EQ(image_header_read(reader, &header), 1);
+    EXPECT_EQ(header.width, 8);
+    EXPECT_EQ(header.bytes_per_pixel, 0);
+    EXPECT_EQ(header.colours, nullptr);
+    SDL_RWclose(reader);
 }
 
 TEST(ImageHeader, TooLargeIsMoreThanTheLoadersDecode) {
