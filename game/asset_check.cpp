@@ -1,5 +1,7 @@
 #include "game/asset_check.h"
 
+#include "engine/textures/image_header.h"
+
 #include <SDL_ttf.h>
 #include <errno.h>
 #include <stdarg.h>
@@ -66,6 +68,29 @@ int asset_check_picture(const char *path, char *why, int why_size) {
         !asset_ends(tail, tail_n, PNG_END, sizeof PNG_END))
         return asset_refuse(why, why_size, "is cut short (the PNG picture stops before its end)");
     return 1;
+}
+
+int asset_check_level_picture(const char *path, int width, int height, int mask, char *why,
+                              int why_size) {
+    SDL_RWops *file = SDL_RWFromFile(path, "rb");
+    ImageHeader header;
+    int known = file && image_header_read(file, &header);
+    if (file) SDL_RWclose(file);
+    if (!known) return 1;
+    int sized = header.width == width && header.height == height;
+    int masks = !mask || !header.bytes_per_pixel || header.bytes_per_pixel == 3;
+    if (sized && masks) return 1;
+    int n = 0;
+    why[0] = 0;
+    if (!sized)
+        n = snprintf(why, (size_t)why_size, "is %ld by %ld pixels where the level needs %d by %d",
+                     header.width, header.height, width, height);
+    if (!masks && n >= 0 && n < why_size)
+        snprintf(why + n, (size_t)(why_size - n),
+                 "%shas %s pixels of %d byte%s where a mask needs 24-bit colour ones",
+                 sized ? "" : ", and ", header.colours, header.bytes_per_pixel,
+                 header.bytes_per_pixel == 1 ? "" : "s");
+    return 0;
 }
 
 int asset_check_font(const unsigned char *bytes, size_t size, char *why, int why_size) {

@@ -135,6 +135,18 @@ static const StartupEssential startup_essentials[] = {
     {PLAYER_PICTURE_FILE, asset_check_picture},
 };
 
+// A picture the level is cut from, checked before the window opens for what
+// would show wrongly, which is told and then played as it is.
+typedef struct StartupLevelPicture {
+    const char *file;
+    int mask; // an alpha image: its pixels must be of three bytes
+} StartupLevelPicture;
+
+static const StartupLevelPicture startup_level_pictures[] = {
+    {LEVEL_COLOUR_FILE, 0}, {LEVEL_SHADOW_FILE, 0},     {LEVEL_WALL_FILE, 0},
+    {LEVEL_ALPHA_FILE, 1},  {LEVEL_WALL_ALPHA_FILE, 1}, {COLLISION_FILE, 0},
+};
+
 // Why the game cannot start, kept for the player until the engine is down.
 static char startup_failure[STARTUP_MESSAGE_SIZE];
 
@@ -212,6 +224,40 @@ int startup_check_files(void) {
     // The font is read once, here, and kept: text draws from memory from now on.
     if (!font_load(why, sizeof why)) return startup_fail_file(FONT_FILE, why);
     return 1;
+}
+
+// Appends to text (size bytes, *used of them written); what does not fit is
+// cut off.
+__attribute__((format(printf, 4, 5))) static void startup_append(char *text, int size, int *used,
+                                                                 const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(text + *used, (size_t)(size - *used), format, args);
+    va_end(args);
+    *used = n < 0 || n >= size - *used ? size - 1 : *used + n;
+}
+
+int startup_check_level(void) {
+    char told[STARTUP_MESSAGE_SIZE] = "";
+    int count = 0, used = 0;
+    for (const StartupLevelPicture &picture : startup_level_pictures) {
+        char why[STARTUP_WHY_SIZE];
+        if (asset_check_level_picture(data_path(picture.file).text, LEVEL_COLS * LEVEL_TILE,
+                                      LEVEL_ROWS * LEVEL_TILE, picture.mask, why, sizeof why))
+            continue;
+        if (!count)
+            startup_append(told, sizeof told, &used,
+                           "The level will show wrongly: some of its pictures are not as the "
+                           "game needs them.\n");
+        startup_append(told, sizeof told, &used, "%s %s.\n", data_path(picture.file).text, why);
+        count += 1;
+    }
+    if (!count) return 0;
+    startup_append(told, sizeof told, &used,
+                   "The game plays on with them. Installing the game again brings its files "
+                   "back.");
+    notice_show(NOTICE_CAPTION, told);
+    return count;
 }
 
 // The layer's image that does not decode, told with the decoder's reason.
@@ -340,7 +386,9 @@ int startup_begin(int argc, char **argv) {
     int width, height, flags;
     settings_load(&width, &height, &flags);
     if (!startup_check_files()) return STARTUP_FAILED;
-    startup_load_ahead(); // the workers decode while the window opens
+    startup_check_level();
+    if (eng_quit_requested()) return STARTUP_QUIT; // asked while the notice was up
+    startup_load_ahead();                          // the workers decode while the window opens
     // A screen too small for the window asked for gets the largest that fits.
     eng_offer_window_sizes(settings_window_sizes, SETTINGS_RESOLUTIONS);
     if (!eng_init(width, height, flags)) {

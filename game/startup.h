@@ -11,6 +11,12 @@ int startup_create_cells(void);
 // collision map, the player's picture and the font) before anything opens.
 // 1, or 0 with the first unusable file and why kept for startup_tell_failure.
 int startup_check_files(void);
+// Tells the player, in the notice box and on standard error, of each
+// picture of the level that will show wrongly, one line each naming it and
+// what is wrong: not of the size the level is cut from, or a mask whose
+// pixels are not of 24 bits. Start-up then goes on with them as they are.
+// The number told.
+int startup_check_level(void);
 // Makes the level mesh: its colour, shadow and wall layers and its collision
 // map. 1, or 0 with the failing file kept for startup_tell_failure; the level
 // keeps the layers made before the failure.

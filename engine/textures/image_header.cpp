@@ -89,11 +89,11 @@ static void png_colours(int colour_type, ImageHeader *header) {
         break;
     case 4:
         header->bytes_per_pixel = 4;
-        header->colours = "greyscale with alpha";
+        header->colours = "greyscale and alpha";
         break;
     case 6:
         header->bytes_per_pixel = 4;
-        header->colours = "colour with alpha";
+        header->colours = "colour and alpha";
         break;
     }
 }

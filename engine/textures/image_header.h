@@ -20,7 +20,7 @@ typedef struct ImageHeader {
     // with several levels of alpha to 4, which the header alone cannot
     // tell); 0 when the file stops before saying.
     int bytes_per_pixel;
-    const char *colours; // in a word or two ("CMYK", "greyscale"); null when unknown
+    const char *colours; // of the pixels, in a word or two ("CMYK"); null when unknown
 } ImageHeader;
 
 // Reads what a JPEG file (its frame header) or a PNG file (its IHDR chunk)

@@ -3,10 +3,12 @@
 #include "game/asset_check.h"
 
 #include "tests/game/game_test_support.h"
+#include "tests/textures/image_files.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -51,6 +53,57 @@ TEST(AssetCheck, PicturesMustBeReadableAndWhole) {
     }
 }
 
+// Level pictures are checked from their headers: the level's size (here 16
+// by 32), and for a mask, pixels of three bytes as the decoder gives them.
+TEST(AssetCheck, LevelPicturesOfAnotherSizeAndMasksNot24BitAreTold) {
+    ScratchDir dir;
+    std::vector<uint8_t> pixels(32 * 32 * 4, 120);
+    const struct {
+        const char *name;
+        bool png;
+        int kind; // JPEG components, or a PNG_FILE_* kind
+        int width, height, mask;
+        const char *why; // null: accepted
+    } cases[] = {
+        {"colour jpeg", false, 3, 16, 32, 0, nullptr},
+        {"colour jpeg mask", false, 3, 16, 32, 1, nullptr},
+        {"greyscale jpeg mask, decoded to colour", false, 1, 16, 32, 1, nullptr},
+        {"colour png mask", true, PNG_FILE_RGB, 16, 32, 1, nullptr},
+        {"greyscale png, not a mask", true, PNG_FILE_GREY, 16, 32, 0, nullptr},
+        {"half size", false, 3, 8, 16, 0, "is 8 by 16 pixels where the level needs 16 by 32"},
+        {"twice the width", true, PNG_FILE_RGB, 32, 32, 1,
+         "is 32 by 32 pixels where the level needs 16 by 32"},
+        {"greyscale png mask", true, PNG_FILE_GREY, 16, 32, 1,
+         "has greyscale pixels of 1 byte where a mask needs 24-bit colour ones"},
+        {"cmyk jpeg mask", false, 4, 16, 32, 1,
+         "has CMYK pixels of 4 bytes where a mask needs 24-bit colour ones"},
+        {"png mask with alpha", true, PNG_FILE_RGBA, 16, 32, 1,
+         "has colour and alpha pixels of 4 bytes where a mask needs 24-bit colour ones"},
+        {"both", true, PNG_FILE_GREY, 8, 8, 1,
+         "is 8 by 8 pixels where the level needs 16 by 32, and has greyscale pixels of 1 byte "
+         "where a mask needs 24-bit colour ones"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(c.png ? write_png("a.pic", c.width, c.height, c.kind, pixels.data(), nullptr)
+                          : write_jpeg("a.pic", c.width, c.height, c.kind, pixels.data(), 90))
+            << c.name;
+        char why[256] = "untouched";
+        EXPECT_EQ(asset_check_level_picture("a.pic", 16, 32, c.mask, why, sizeof why),
+                  c.why == nullptr)
+            << c.name;
+        if (c.why) {
+            EXPECT_STREQ(why, c.why) << c.name;
+        }
+    }
+    // What the header reader cannot tell is left alone: the damaged files'
+    // own check and the decoder speak for those.
+    write_file("other.pic", "BM and so on");
+    for (const char *path : {"other.pic", "missing.pic"}) {
+        char why[256] = "untouched";
+        EXPECT_EQ(asset_check_level_picture(path, 16, 32, 1, why, sizeof why), 1) << path;
+    }
+}
+
 TEST(AssetCheck, FontsMustOpenAndDraw) {
     // The game's font is a copy of this one.
     std::string font = read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
@@ -72,9 +125,8 @@ TEST(AssetCheck, FontsMustOpenAndDraw) {
                   c.ok)
             << c.name;
         if (!c.ok) {
-            EXPECT_EQ(std::string(why).rfind(c.content.empty() ? "is empty"
-                                                               : "is not a font the game can use (",
-                                             0),
+            EXPECT_EQ(std::string(why).rfind(
+                          c.content.empty() ? "is empty" : "is not a font the game can use (", 0),
                       0u)
                 << why;
         }

@@ -91,6 +91,77 @@ TEST_P(EssentialFile, StopsTheGameWithABoxNamingItAndWhy) {
 INSTANTIATE_TEST_SUITE_P(Files, EssentialFile, ::testing::ValuesIn(essential_cases()),
                          [](const auto &info) { return info.param.name; });
 
+// Level pictures the game would show wrongly, made from the build's own with
+// ImageMagick: each is told in the notice box before the window opens, and
+// once it is closed the game plays with them as they are.
+struct Misfit {
+    const char *name;
+    std::vector<const char *> files;
+    const char *options; // what convert does to each
+    const char *format;  // what convert writes
+    const char *told;    // what follows each file's name
+};
+
+const Misfit misfits[] = {
+    {"level_at_half_size",
+     {"mapa1_color.jpg", "mapa1_sombras.jpg", "mapa1_pared.jpg", "mapa1_alfa.jpg",
+      "mapa1_pared_alfa.jpg", "mapa1_colision.jpg"},
+     "-resize 50%",
+     "jpg",
+     " is 1024 by 2048 pixels where the level needs 2048 by 4096.\n"},
+    {"collision_map_at_half_size",
+     {"mapa1_colision.jpg"},
+     "-resize 50%",
+     "jpg",
+     " is 1024 by 2048 pixels where the level needs 2048 by 4096.\n"},
+    {"greyscale_png_mask",
+     {"mapa1_alfa.jpg"},
+     "-colorspace Gray -define png:color-type=0",
+     "png",
+     " has greyscale pixels of 1 byte where a mask needs 24-bit colour ones.\n"},
+    {"cmyk_jpeg_mask",
+     {"mapa1_pared_alfa.jpg"},
+     "-colorspace CMYK",
+     "jpg",
+     " has CMYK pixels of 4 bytes where a mask needs 24-bit colour ones.\n"},
+};
+
+class MisfitPictures : public GameEndToEnd, public ::testing::WithParamInterface<Misfit> {};
+
+TEST_P(MisfitPictures, AreToldInTheBoxAndTheGamePlaysWithThem) {
+    const Misfit &c = GetParam();
+    Game game("");
+    for (const char *file : c.files) {
+        std::string path = game.dir + "/mok_datos/" + file;
+        unlink(path.c_str());
+        ASSERT_EQ(shell("convert '" + build_dir() + "/mok_datos/" + file + "' " + c.options + " '" +
+                        c.format + ":" + path + "' && echo made"),
+                  "made\n")
+            << file;
+    }
+    write_text(game.dir + "/mok.ini", SETTINGS_CARD_SEEN);
+    game.start({});
+    std::string box = game.wait_window("^Aviso$");
+    ASSERT_FALSE(box.empty()) << "no box; " << game.errors();
+    std::string err = game.errors();
+    for (const char *file : c.files)
+        EXPECT_NE(err.find(std::string("\nmok_datos/") + file + c.told), std::string::npos) << err;
+    game.window = box;
+    auto paper = [](const Uint8 *p) { return p[0] > 240 && p[1] > 240 && p[2] > 240; };
+    Shot box_shot = game.shot_when(
+        [&](const Shot &s) { return count_pixels(s, 0, 0, s.w, s.h, paper) > 5000; });
+    EXPECT_EQ(box_shot.w, 480);
+    game.keys("Return");
+    ASSERT_TRUE(game.find_window()) << game.errors();
+    Shot play;
+    ASSERT_TRUE(game.wait_for_play(&play)) << game.errors();
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.exit_code(), 0) << game.errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, MisfitPictures, ::testing::ValuesIn(misfits),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 struct Optional {
     const char *name;
     const char *file;

@@ -249,6 +249,63 @@ TEST(StartupFiles, EachEssentialFileIsCheckedAndNamed) {
     }
 }
 
+// The start of a PNG file, as far as its header: all the level's check reads.
+std::string png_header(int width, int height, int colour_type) {
+    std::string bytes("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16);
+    for (int side : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += (char)(side >> shift & 0xFF);
+    bytes += std::string("\x08", 1) + (char)colour_type + std::string(7, '\0');
+    return bytes;
+}
+
+// Pictures of the level that would show wrongly are told before the window
+// opens, through the notice box, one line each naming the file and what is
+// wrong; start-up goes on with them.
+TEST(StartupFiles, LevelPicturesThatWouldShowWronglyAreToldOneLineEach) {
+    ScratchDir dir;
+    mkdir("mok_datos", 0755);
+    const char *const pictures[] = {"mapa1_color.jpg",      "mapa1_sombras.jpg",
+                                    "mapa1_pared.jpg",      "mapa1_alfa.jpg",
+                                    "mapa1_pared_alfa.jpg", "mapa1_colision.jpg"};
+    auto write_level = [&](int width, int height) {
+        for (const char *file : pictures)
+            write_file((std::string("mok_datos/") + file).c_str(), png_header(width, height, 2));
+    };
+    told.clear();
+    notice_set_box(record_notice);
+    write_level(2048, 4096);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(startup_check_level(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(told.empty()) << "nothing to tell";
+
+    // The six at half size, as a player might scale them; and a mask of
+    // greyscale pixels at the right size.
+    write_level(1024, 2048);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(startup_check_level(), 6);
+    write_level(2048, 4096);
+    write_file("mok_datos/mapa1_pared_alfa.jpg", png_header(2048, 4096, 0));
+    EXPECT_EQ(startup_check_level(), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    notice_set_box(nullptr);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].caption, "Aviso");
+    std::string expected = "The level will show wrongly: some of its pictures are not as the "
+                           "game needs them.\n";
+    for (const char *file : pictures)
+        expected += std::string("mok_datos/") + file +
+                    " is 1024 by 2048 pixels where the level needs 2048 by 4096.\n";
+    expected += "The game plays on with them. Installing the game again brings its files back.";
+    EXPECT_EQ(told[0].text, expected);
+    EXPECT_NE(told[1].text.find("\nmok_datos/mapa1_pared_alfa.jpg has greyscale pixels of 1 byte "
+                                "where a mask needs 24-bit colour ones.\n"),
+              std::string::npos)
+        << told[1].text;
+    EXPECT_NE(err.find(told[0].text), std::string::npos) << "standard error has it too";
+}
+
 // A quit requested as a start goes on: a start that fails (here: no data
 // anywhere) still ends with status 1 once it has told why; a start that would
 // go on ends with 0 before its window opens (here: after the safe-mode notice).

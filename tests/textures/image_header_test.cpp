@@ -135,7 +135,7 @@ TEST(ImageHeader, TellsTheBytesAPixelTheDecoderGives) {
         {"cmyk jpeg", false, 4, 4, "CMYK"},
         {"colour png", true, PNG_FILE_RGB, 3, "colour"},
         {"greyscale png", true, PNG_FILE_GREY, 1, "greyscale"},
-        {"png with alpha", true, PNG_FILE_RGBA, 4, "colour with alpha"},
+        {"png with alpha", true, PNG_FILE_RGBA, 4, "colour and alpha"},
         {"palette png", true, PNG_FILE_INDEXED, 1, "palette"},
     };
     for (const auto &c : cases) {
