@@ -8,7 +8,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 # The tests of the loading workers, run once more under ThreadSanitizer.
-TSAN_TESTS := work_ahead_test image_loading_test mesh_layers_test
+TSAN_TESTS := work_ahead_test image_loading_test mesh_layers_test audio_loading_test
 FUZZ_BUILD ?= build-fuzz
 FUZZ_RUNS  ?= 100000
 FUZZ_TIME  ?= 0

@@ -1,6 +1,7 @@
 #include "game/startup.h"
 
 #include "engine/camera/camera.h"
+#include "engine/core/audio_loading.h"
 #include "engine/core/engine.h"
 #include "engine/core/quit_request.h"
 #include "engine/core/screen.h"
@@ -173,20 +174,21 @@ static int startup_fail_decode(const char *file) {
     return startup_fail_file(file, why);
 }
 
-// A file play can go without, told in one line.
+// A file play can go without, told in one line; not once the game is
+// quitting, when loading stops without any file being lost.
 static void startup_tell_missing(const char *file) {
+    if (eng_quit_requested()) return;
     fprintf(stderr, "mok: %s could not be loaded (%s); the game goes on without it\n",
             data_path(file).text, SDL_GetError());
 }
 
 void startup_open_sound(void) {
     // Without a mixer every file fails alike; start-up has told that once.
-    music = Mix_LoadMUS(data_path(MUSIC_FILE).text);
+    music = audio_load_music(data_path(MUSIC_FILE).text);
     if (!music && audio_opened) startup_tell_missing(MUSIC_FILE);
     Mix_FadeInMusic(music, -1, MUSIC_FADE_MS);
     for (const StartupSound &sound : startup_sounds) {
-        SDL_RWops *file = SDL_RWFromFile(data_path(sound.file).text, "rb");
-        *sound.chunk = file ? Mix_LoadWAV_RW(file, 1) : 0;
+        *sound.chunk = audio_load_sound(data_path(sound.file).text);
         if (!*sound.chunk && audio_opened) startup_tell_missing(sound.file);
     }
     // The music starts again with a new fade-in, under the ambient loop.
@@ -289,6 +291,11 @@ int startup_load_level(void) {
 void startup_load_ahead(void) {
     for (const StartupPicture &picture : startup_pictures)
         surface_load_ahead(data_path(picture.file).text);
+    if (!safe_mode) {
+        audio_music_ahead(data_path(MUSIC_FILE).text);
+        for (const StartupSound &sound : startup_sounds)
+            audio_sound_ahead(data_path(sound.file).text);
+    }
     for (const char *file : CELL_FILES)
         surface_load_ahead(data_path(file).text);
     for (const char *file : ALGA_FILES)
@@ -333,6 +340,8 @@ static int startup_make_world(void) {
 
     eng_set_loading_callback(loading_screen_draw);
     eng_loading_tick();
+    // Decoded ahead: a wait for them keeps the loading screen moving.
+    if (!safe_mode) startup_open_sound();
     tex_cell[0] = tex_load(-1, data_path(PLAYER_PICTURE_FILE).text, 0, 0, 0, 0);
     if (!tex_cell[0]) return startup_fail_decode(PLAYER_PICTURE_FILE);
     for (int k = 1; k < GAME_CELL_PICTURES; k++)
@@ -403,7 +412,6 @@ int startup_begin(int argc, char **argv) {
     if (!safe_mode && !eng_open_audio())
         fprintf(stderr, "mok: the game plays without sound (%s)\n", SDL_GetError());
     SDL_WM_SetCaption(WINDOW_TITLE, ICON_TITLE);
-    if (!safe_mode) startup_open_sound();
     sound_control_apply(); // the music at a quarter of full volume, or the player's choice
     session_start();
     return STARTUP_READY;

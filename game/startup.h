@@ -2,8 +2,10 @@
 // texture, the camera, the cells, the algae and the level, then play.
 #pragma once
 
-// Loads the music and the sound chunks and starts them; failed files stay null
-// (each told in one line on standard error while the mixer is open).
+// Takes the music and the sound chunks, as made ready ahead or loaded now,
+// and starts them; failed files stay null (each told in one line on standard
+// error while the mixer is open), a sound too large to be the game's among
+// them.
 void startup_open_sound(void);
 // Creates the 114 cells of the level in birth order. The number created.
 int startup_create_cells(void);
@@ -21,11 +23,13 @@ int startup_check_level(void);
 // map. 1, or 0 with the failing file kept for startup_tell_failure; the level
 // keeps the layers made before the failure.
 int startup_load_level(void);
-// Queues every image startup_load_world reads, in its order, and the level's
-// layers, to be decoded and cut on worker threads from now on.
+// Queues every image startup_load_world reads, the music and the sounds
+// (not in safe mode), in its order, and the level's layers, to be decoded,
+// read and cut on worker threads from now on.
 void startup_load_ahead(void);
-// Makes every texture, the camera, the cells, the algae and the level, with
-// the loading screen shown from the camera on, then stops the workers. Files
+// Makes every texture, the camera, the sound (not in safe mode), the cells,
+// the algae and the level, with the loading screen shown from the camera on,
+// then stops the workers. Files
 // play can go without are told in one line each on standard error and stay 0.
 // 1, or 0 when an essential file failed (kept for startup_tell_failure) or a
 // quit was requested; loading stops there.
@@ -37,7 +41,8 @@ enum {
     STARTUP_QUIT = 2,   // a quit was requested before the window opened
 };
 // Everything before loading: safe mode, the data folder, the safe-mode
-// notice, the settings, the essential files, the window, sound and captions.
+// notice, the settings, the essential files, the window, the mixer and
+// captions.
 // One of the above.
 int startup_begin(int argc, char **argv);
 // Shuts the engine down and tells the player why the game cannot start, in

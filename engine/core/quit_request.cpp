@@ -79,3 +79,46 @@ void eng_catch_quit_requests(void) {
 int eng_quit_requested(void) {
     return quit_signalled.load();
 }
+
+// The quit reader's calls pass on to the file's own reader, kept in data1.
+static SDL_RWops *quit_reader_file(SDL_RWops *reader) {
+    return (SDL_RWops *)reader->hidden.unknown.data1;
+}
+
+static int quit_reader_read(SDL_RWops *reader, void *bytes, int size, int count) {
+    if (eng_quit_requested()) {
+        SDL_SetError("the game is quitting");
+        return -1;
+    }
+    return SDL_RWread(quit_reader_file(reader), bytes, size, count);
+}
+
+static int quit_reader_seek(SDL_RWops *reader, int offset, int whence) {
+    return SDL_RWseek(quit_reader_file(reader), offset, whence);
+}
+
+static int quit_reader_write(SDL_RWops *, const void *, int, int) {
+    SDL_SetError("the file is only read");
+    return -1;
+}
+
+static int quit_reader_close(SDL_RWops *reader) {
+    int closed = SDL_RWclose(quit_reader_file(reader));
+    SDL_FreeRW(reader);
+    return closed;
+}
+
+SDL_RWops *eng_quit_reader(const char *path) {
+    SDL_RWops *file = path ? SDL_RWFromFile(path, "rb") : nullptr;
+    SDL_RWops *reader = file ? SDL_AllocRW() : nullptr;
+    if (!reader) {
+        if (file) SDL_RWclose(file);
+        return nullptr;
+    }
+    reader->hidden.unknown.data1 = file;
+    reader->read = quit_reader_read;
+    reader->seek = quit_reader_seek;
+    reader->write = quit_reader_write;
+    reader->close = quit_reader_close;
+    return reader;
+}

@@ -3,6 +3,8 @@
 // game's window destroyed by another program.
 #pragma once
 
+#include <SDL.h>
+
 enum {
     ENG_QUIT_GRACE_S = 5,      // a quit request not honoured by then ends the process at once
     ENG_EXIT_DISPLAY_LOST = 1, // exit status when the X display connection breaks
@@ -21,3 +23,8 @@ enum {
 void eng_catch_quit_requests(void);
 // 1 once a quit signal has arrived, else 0. Safe from any thread.
 int eng_quit_requested(void);
+// A reader of the file at path whose reads fail, with SDL's error "the game
+// is quitting", once a quit has been requested: a decoder part way through a
+// long file then stops at its next read. Closing it closes the file. Null
+// when the file cannot be opened, SDL's error saying why.
+SDL_RWops *eng_quit_reader(const char *path);

@@ -91,6 +91,33 @@ TEST_F(QuitRequest, AWindowDestroyedFromOutsideEndsTheProgramWithOneLine) {
         "^mok: the game's window went away \\(closed by another program\\)\n$");
 }
 
+// A decoder reads a long file through the quit reader: its reads fail from
+// the request on, so the decoding stops at its next read.
+TEST_F(QuitRequest, TheQuitReaderFailsItsReadsOnceAQuitIsAsked) {
+    EXPECT_EXIT(
+        {
+            char path[] = "/tmp/mok_quit_reader_XXXXXX";
+            int fd = mkstemp(path);
+            if (fd < 0 || write(fd, "abcdefgh", 8) != 8) _exit(2);
+            close(fd);
+            eng_catch_quit_requests();
+            SDL_RWops *reader = eng_quit_reader(path);
+            char bytes[8] = "";
+            bool before = reader && SDL_RWread(reader, bytes, 1, 4) == 4 &&
+                          memcmp(bytes, "abcd", 4) == 0 && SDL_RWseek(reader, 0, RW_SEEK_END) == 8;
+            raise(SIGTERM);
+            alarm(0);
+            bool after = SDL_RWseek(reader, 2, RW_SEEK_SET) == 2 &&
+                         SDL_RWread(reader, bytes, 1, 4) == -1 &&
+                         strcmp(SDL_GetError(), "the game is quitting") == 0;
+            bool closed = SDL_RWclose(reader) == 0;
+            bool missing = eng_quit_reader("/nonexistent/file") == nullptr;
+            unlink(path);
+            _exit(before && after && closed && missing ? 7 : 3);
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
 int passes = 0;
 int quit_on_third_pass(int, int) {
     if (++passes == 3) raise(SIGTERM);

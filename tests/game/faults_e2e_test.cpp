@@ -2,6 +2,7 @@
 // signals at any moment, settings files that are not files, and a picture
 // declaring more pixels than the game can use.
 #include "tests/game/e2e_game.h"
+#include "tests/support/ogg_pages.h"
 #include "tests/textures/image_files.h"
 
 #include <time.h>
@@ -332,6 +333,54 @@ TEST_F(GameEndToEnd, APictureDeclaringAHugeSizeIsRefusedUndecoded) {
     EXPECT_LT(peak_kb, 1024 * 1024) << "a gigabyte held at its peak";
     kill(game.pid, SIGTERM);
     EXPECT_EQ(game.exit_code(), 0) << game.errors();
+}
+
+// The ambient sound chained to itself into a long loop: an hour (606 MB
+// once decoded, as the player's 60-minute loop) or 368 s (62 MB, which a
+// sound may take).
+void write_long_ambient(Game &game, int copies) {
+    OggBytes one = file_bytes(build_dir() + "/mok_datos/sonido_ambiente2.ogg");
+    ASSERT_FALSE(one.empty());
+    OggBytes loop = ogg_chain(one, copies);
+    write_text(game.dir + "/mok_datos/sonido_ambiente2.ogg", std::string(loop.begin(), loop.end()));
+}
+
+// An hour-long ambient loop is refused from its headers with one line, and
+// the game plays without it, never holding its decoded samples.
+TEST_F(GameEndToEnd, AnHourLongSoundIsRefusedUndecodedAndTheGamePlays) {
+    Game game("sonido_ambiente2.ogg");
+    write_long_ambient(game, 225);
+    game.start({});
+    ASSERT_TRUE(game.find_window()) << game.errors();
+    Shot play;
+    ASSERT_TRUE(game.wait_for_play(&play)) << game.errors();
+    long peak_kb = peak_resident_kb(game.pid);
+    EXPECT_GT(peak_kb, 0);
+    EXPECT_LT(peak_kb, 512 * 1024) << "the sound's samples held at the peak";
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.exit_code(), 0) << game.errors();
+    EXPECT_EQ(game.errors(), "mok: mok_datos/sonido_ambiente2.ogg could not be loaded (it would "
+                             "take 606 MB once decoded, more than the 64 MB a sound may take); "
+                             "the game goes on without it\n");
+}
+
+// A long sound the game may take is decoded ahead on a worker from before
+// the window opens; a quit as the window shows stops the decoding part way,
+// and the game ends within a second.
+TEST_F(GameEndToEnd, AQuitWhileALongSoundDecodesEndsTheGameWithinASecond) {
+    Game game("sonido_ambiente2.ogg");
+    write_long_ambient(game, 23);
+    game.start({});
+    ASSERT_TRUE(game.find_window()) << game.errors();
+    double sent = now_ms();
+    kill(game.pid, SIGTERM);
+    ExitTime took = time_exit(game, sent, QUIT_LIMIT_MS);
+    ASSERT_GE(took.wall_ms, 0) << "still running: " << game.errors();
+    ASSERT_TRUE(WIFEXITED(game.status)) << "ended by signal " << WTERMSIG(game.status);
+    EXPECT_EQ(WEXITSTATUS(game.status), 0) << game.errors();
+    EXPECT_LE(took.machine_ms, QUIT_LIMIT_MS) << took.wall_ms << " ms of wall time";
+    printf("long sound: the game ended %.0f ms after the signal (%.0f ms of the machine's time)\n",
+           took.wall_ms, took.machine_ms);
 }
 
 } // namespace
