@@ -210,7 +210,7 @@ int eng_init(int width, int height, int flags) {
         glEnable(GL_DITHER);
     else
         glDisable(GL_DITHER);
-    glAlphaFunc(GL_GREATER, 0.1f);
+    glAlphaFunc(GL_GREATER, TEX_ALPHA_REF);
     glEnable(GL_ALPHA_TEST);
     return 1;
 }

@@ -112,7 +112,8 @@ int work_queue(WorkFn run, WorkFn discard, void *job) {
     return ticket;
 }
 
-int work_wait(int ticket) {
+// Waits for the ticket's job; take hands its result to the caller.
+static int work_wait_for(int ticket, int take) {
     if (ticket < 1 || ticket > work.queued) return 0;
     pthread_mutex_lock(&work.lock);
     WorkJob *job = &work.jobs[ticket];
@@ -126,9 +127,17 @@ int work_wait(int ticket) {
         pthread_mutex_lock(&work.lock);
     }
     int handed = job->state == WORK_DONE;
-    if (handed) job->state = WORK_TAKEN;
+    if (handed && take) job->state = WORK_TAKEN;
     pthread_mutex_unlock(&work.lock);
     return handed;
+}
+
+int work_wait(int ticket) {
+    return work_wait_for(ticket, 1);
+}
+
+int work_wait_kept(int ticket) {
+    return work_wait_for(ticket, 0);
 }
 
 void work_finish(void) {

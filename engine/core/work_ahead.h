@@ -23,6 +23,10 @@ int work_queue(WorkFn run, WorkFn discard, void *job);
 // WORK_TICK_MS meanwhile, and hands its result to the caller. 1, or 0 for a
 // ticket that is not queued or was already waited for.
 int work_wait(int ticket);
+// The same wait for a result handed out in parts: the result stays the job's,
+// its discard still runs in work_finish, and the ticket may be waited for
+// again. 1, or 0 for a ticket that is not queued or whose result was taken.
+int work_wait_kept(int ticket);
 // Lets every queued job run, discards the results nobody waited for and
 // stops the workers. Tickets start again from 1 afterwards.
 void work_finish(void);

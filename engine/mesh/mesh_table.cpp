@@ -1,5 +1,7 @@
 #include "engine/mesh/mesh_table_internal.h"
 
+#include "engine/core/page_pool.h"
+
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -75,7 +77,7 @@ int mesh_alloc(void) {
     // earlier mesh: release them here rather than lose them.
     MeshArrays old = arrays_of(m);
     free_arrays(&old);
-    free(m->collision_map);
+    pool_free(m->collision_map, (size_t)m->collision_width * (size_t)m->collision_height);
     memset(m, 0, sizeof *m);
     m->in_use = 1;
     m->level_step = 0.01f;

@@ -12,7 +12,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 
 enum { SURFACE_AHEAD_CAPACITY = 32 }; // images decoded ahead and not yet loaded
 
@@ -20,6 +19,7 @@ enum { SURFACE_AHEAD_CAPACITY = 32 }; // images decoded ahead and not yet loaded
 typedef struct SurfaceAhead {
     char *path;         // the loader's path, copied
     int ticket;         // its job (work_ahead); 0 for a free entry
+    int loads;          // surface_load calls it serves: a picture read twice is decoded once
     SDL_Surface *image; // written by the worker; null when the file failed
     char error[160];    // then why: SDL's error belongs to the thread that set it
 } SurfaceAhead;
@@ -245,10 +245,7 @@ static int refused_for_quit(void) {
     return 1;
 }
 
-// Whether a file is decoded: not once the game is quitting, so loading
-// stops early, nor when its header declares a picture too large for the
-// game. 0 with SDL's error saying why when it is not.
-static int surface_may_decode(SDL_RWops *file) {
+int surface_may_decode(SDL_RWops *file) {
     long width = 0, height = 0;
     if (refused_for_quit()) return 0;
     if (image_header_size(file, &width, &height) && image_header_too_large(width, height)) {
@@ -285,16 +282,29 @@ static void surface_ahead_drop(void *job) {
     *ahead = {};
 }
 
+// The decoding ahead that the path's next surface_load takes, or null.
+static SurfaceAhead *surface_ahead_find(const char *path) {
+    for (SurfaceAhead &entry : surface_ahead)
+        if (entry.ticket && strcmp(entry.path, path) == 0) return &entry;
+    return nullptr;
+}
+
 int surface_load_ahead(const char *path) {
-    SurfaceAhead *ahead = nullptr;
+    if (!path) return 0;
+    SurfaceAhead *ahead = surface_ahead_find(path);
+    if (ahead) { // already queued: one more load shares its picture
+        ahead->loads += 1;
+        return 1;
+    }
     for (int k = 0; k < SURFACE_AHEAD_CAPACITY && !ahead; k++)
         if (!surface_ahead[k].ticket) ahead = &surface_ahead[k];
-    if (!path || !ahead) return 0;
+    if (!ahead) return 0;
     // SDL_image sets its decoders up on first use: here, on the main thread,
     // rather than on two workers at once.
     IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG);
     ahead->path = strdup(path);
     if (!ahead->path) return 0;
+    ahead->loads = 1;
     ahead->ticket = work_queue(surface_ahead_run, surface_ahead_drop, ahead);
     if (!ahead->ticket) {
         free(ahead->path);
@@ -305,44 +315,21 @@ int surface_load_ahead(const char *path) {
 
 SDL_Surface *surface_load(const char *path) {
     if (!path || refused_for_quit()) return nullptr;
-    // The path's earliest decoding ahead, if any: its result, or its failure.
-    SurfaceAhead *ahead = nullptr;
-    for (SurfaceAhead &entry : surface_ahead)
-        if (entry.ticket && strcmp(entry.path, path) == 0 &&
-            (!ahead || entry.ticket < ahead->ticket))
-            ahead = &entry;
-    if (ahead && work_wait(ahead->ticket)) {
-        SDL_Surface *image = ahead->image;
-        if (!image) SDL_SetError("%s", ahead->error);
-        ahead->image = nullptr;
-        surface_ahead_drop(ahead);
+    // The path's decoding ahead, if any: its result, or its failure. Each
+    // load but the last gets a reference of its own to the shared picture.
+    SurfaceAhead *ahead = surface_ahead_find(path);
+    if (!ahead) return surface_decode(path);
+    int last = ahead->loads == 1;
+    if (!(last ? work_wait(ahead->ticket) : work_wait_kept(ahead->ticket)))
+        return surface_decode(path);
+    SDL_Surface *image = ahead->image;
+    if (!image) SDL_SetError("%s", ahead->error);
+    if (!last) {
+        ahead->loads -= 1;
+        if (image) image->refcount += 1;
         return image;
     }
-    return surface_decode(path);
-}
-
-// A block's length in whole 4 KB pages: what is mapped, and unmapped again.
-static size_t block_length(size_t bytes) {
-    return (bytes + 4095) & ~(size_t)4095;
-}
-
-void *surface_block_alloc(size_t bytes) {
-    // Large pages need 2 MB alignment: map that much more and trim.
-    const size_t large = (size_t)2 << 20;
-    if (bytes == 0) return nullptr;
-    size_t size = block_length(bytes);
-    void *mapped =
-        mmap(nullptr, size + large, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) return nullptr;
-    uintptr_t start = ((uintptr_t)mapped + large - 1) & ~(uintptr_t)(large - 1);
-    size_t before = start - (uintptr_t)mapped;
-    if (before) munmap(mapped, before);
-    munmap((void *)(start + size), large - before);
-    // A hint: where large pages are not offered, plain pages serve as well.
-    madvise((void *)start, size, MADV_HUGEPAGE);
-    return (void *)start;
-}
-
-void surface_block_free(void *block, size_t bytes) {
-    if (block) munmap(block, block_length(bytes));
+    ahead->image = nullptr;
+    surface_ahead_drop(ahead);
+    return image;
 }

@@ -1,11 +1,11 @@
 #include "engine/textures/texture_table_internal.h"
 
+#include "engine/core/page_pool.h"
 #include "engine/textures/surface.h"
 
 enum {
     TEX_MAX_SIDE = 4096,
-    TEX_FIRST_HANDLE = 1,              // slot 0 is never handed out: 0 means "no texture"
-    TEX_LARGE_BYTES = 2 * 1024 * 1024, // surfaces from here up get large pages
+    TEX_FIRST_HANDLE = 1, // slot 0 is never handed out: 0 means "no texture"
 };
 // Bytes R, G, B, A in memory, whatever the machine's byte order.
 static const Uint32 TEX_MASK_R = 0x000000FF, TEX_MASK_G = 0x0000FF00, TEX_MASK_B = 0x00FF0000,
@@ -53,6 +53,14 @@ void tex_reset_table(void) {
     tex_high_water = 0;
 }
 
+int tex_pixels_can_show(const SDL_Surface *surface) {
+    const Uint8 *row = (const Uint8 *)surface->pixels;
+    for (int y = 0; y < surface->h; y++, row += surface->pitch)
+        for (int x = 0; x < surface->w; x++)
+            if (row[x * 4 + 3] > TEX_ALPHA_HIDDEN) return 1;
+    return 0;
+}
+
 int tex_find_free(void) {
     for (int i = tex_first_free; i < TEX_CAPACITY; i++) {
         if (tex_table[i].flags == 0) {
@@ -85,18 +93,18 @@ static size_t tex_surface_bytes(int width, int height) {
 // picture then costs two page faults at first touch instead of a thousand.
 static SDL_Surface *tex_new_surface(int width, int height) {
     size_t bytes = tex_surface_bytes(width, height);
-    if (bytes < TEX_LARGE_BYTES)
+    if (bytes < POOL_LARGE_BYTES)
         return SDL_CreateRGBSurface(0, width, height, 32, TEX_MASK_R, TEX_MASK_G, TEX_MASK_B,
                                     TEX_MASK_A);
-    void *pixels = surface_block_alloc(bytes);
+    void *pixels = pool_alloc(bytes);
     SDL_Surface *surface = pixels ? tex_surface_over(pixels, width, height) : nullptr;
-    if (!surface) surface_block_free(pixels, bytes);
+    if (!surface) pool_free(pixels, bytes);
     return surface;
 }
 
 static void tex_free_surface(SDL_Surface *surface) {
-    if (tex_surface_bytes(surface->w, surface->h) >= TEX_LARGE_BYTES)
-        surface_block_free(surface->pixels, tex_surface_bytes(surface->w, surface->h));
+    if (tex_surface_bytes(surface->w, surface->h) >= POOL_LARGE_BYTES)
+        pool_free(surface->pixels, tex_surface_bytes(surface->w, surface->h));
     SDL_FreeSurface(surface);
 }
 

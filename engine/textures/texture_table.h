@@ -12,6 +12,12 @@ enum {
     TEX_NEAREST = 8,      // the GL copy uses nearest-neighbour filtering
 };
 
+// The engine's alpha test passes a fragment whose alpha is above
+// TEX_ALPHA_REF, so a texel whose alpha byte is TEX_ALPHA_HIDDEN or less
+// never shows (25 / 255 = 0.098, 26 / 255 = 0.102).
+static const float TEX_ALPHA_REF = 0.1f;
+enum { TEX_ALPHA_HIDDEN = 25 };
+
 extern int tex_current;          // handle last bound by tex_bind, 0 for none
 extern const int tex_idle_reset; // 10
 extern const int tex_idle_limit; // -10
@@ -23,6 +29,9 @@ extern int tex_clamp; // 0: GL_REPEAT and half-texel inset; nonzero: GL_CLAMP, n
 // handle or a texture without one.
 SDL_Surface *tex_surface(int handle);
 
+// 1 when some pixel of a RAM surface (32-bit, bytes R, G, B, A) has an alpha
+// above TEX_ALPHA_HIDDEN, so that drawing it can show anything; 0 otherwise.
+int tex_pixels_can_show(const SDL_Surface *surface);
 int tex_find_free(void); // lowest free slot, 0 when full
 int tex_pow2(int n);     // largest power of two not above n, clamped to 1..4096
 // A blank (transparent black) texture of tex_pow2 sides; 0 on failure.
