@@ -300,10 +300,30 @@ void startup_load_ahead(void) {
         surface_load_ahead(data_path(file).text);
     for (const char *file : ALGA_FILES)
         surface_load_ahead(data_path(file).text);
-    for (const StartupLayer &layer : startup_layers)
-        mesh_load_layer_ahead(data_path(layer.colour_file).text, data_path(layer.alpha_file).text,
-                              LEVEL_TILE, LEVEL_TILE, 0, 0, LEVEL_COLS, LEVEL_ROWS);
-    surface_load_ahead(data_path(COLLISION_FILE).text);
+    // Layers after one another that share an alpha image are cut by one
+    // job, which reads it once for them.
+    const int layers = (int)(sizeof startup_layers / sizeof *startup_layers);
+    for (int first = 0, end = 0; first < layers; first = end) {
+        DataPath colours[LEVEL_LAYERS];
+        const char *files[LEVEL_LAYERS];
+        const char *alpha = startup_layers[first].alpha_file;
+        for (end = first; end < layers && startup_layers[end].alpha_file == alpha; end++) {
+            colours[end - first] = data_path(startup_layers[end].colour_file);
+            files[end - first] = colours[end - first].text;
+        }
+        mesh_load_layers_ahead(files, end - first, data_path(alpha).text, LEVEL_TILE, LEVEL_TILE, 0,
+                               0, LEVEL_COLS, LEVEL_ROWS);
+    }
+    mesh_load_collision_ahead(data_path(COLLISION_FILE).text, LEVEL_TILE, LEVEL_TILE, 0, 0,
+                              LEVEL_COLS, LEVEL_ROWS);
+}
+
+// The camera, and the loading screen's first frame at once.
+static void startup_show_loading(void) {
+    main_camera = cam_create(0.0f, 0.0f, 0.0f);
+    cam_set_aspect(main_camera, 4.0f / 3.0f);
+    eng_set_loading_callback(loading_screen_draw);
+    eng_loading_tick();
 }
 
 // A picture play can go without; 0 after telling why it is missing.
@@ -334,12 +354,9 @@ static int startup_make_world(void) {
             startup_tell_missing(picture.file);
             told = picture.file;
         }
+        // The loading screen shows as soon as its logo is in.
+        if (picture.texture == &loading_logo_texture) startup_show_loading();
     }
-    main_camera = cam_create(0.0f, 0.0f, 0.0f);
-    cam_set_aspect(main_camera, 4.0f / 3.0f);
-
-    eng_set_loading_callback(loading_screen_draw);
-    eng_loading_tick();
     // Decoded ahead: a wait for them keeps the loading screen moving.
     if (!safe_mode) startup_open_sound();
     tex_cell[0] = tex_load(-1, data_path(PLAYER_PICTURE_FILE).text, 0, 0, 0, 0);
