@@ -1,9 +1,9 @@
 // The play frame's body with the full world, pacing off, against its floor
-// drawn in the same run: only the quads the frame drew that can show (the
-// same textures, already uploaded, at the same depths, with the same blend
-// modes and in the same order), cleared and swapped as a frame is. The
-// frame's quads are recorded through wrapped GL calls (linked with --wrap).
-// Usage: frame_bench BUILD_DIR RESOLUTION (1: 640 x 480, 3: 1024 x 768).
+// drawn in the same run: only the quads the frame drew whose corners and
+// texels can pass the alpha test (the same textures, already uploaded, at the same depths, with the
+// same blend modes and in the same order), cleared and swapped as a frame is. The frame's quads are
+// recorded through wrapped GL calls (linked with --wrap). Usage: frame_bench BUILD_DIR RESOLUTION
+// (1: 640 x 480, 3: 1024 x 768).
 #include "bench/game/bench_world.h"
 #include "engine/camera/camera.h"
 #include "engine/core/clock.h"
@@ -11,7 +11,7 @@
 #include "engine/core/input.h"
 #include "engine/core/screen.h"
 #include "engine/textures/render_target.h"
-#include "engine/textures/texture_table.h"
+#include "engine/textures/texture_table_internal.h"
 #include "game/cells/cell_simulation.h"
 #include "game/cells/cell_table.h"
 #include "game/game_state.h"
@@ -21,6 +21,7 @@
 #include <GL/gl.h>
 #include <SDL.h>
 #include <algorithm>
+#include <map>
 #include <string.h>
 #include <vector>
 
@@ -142,23 +143,61 @@ void __wrap_glDisable(GLenum cap) {
 }
 }
 
-// A quad can show unless every corner's alpha fails the alpha test (the
-// texture's alpha only lowers it).
+// The largest alpha of each texture in GL, by its GL name, from the RAM
+// surface its GL copy was made from (no GL call, which would stall the floor).
+static std::map<GLuint, float> texture_alpha;
+
+static void find_texture_alpha(void) {
+    texture_alpha.clear();
+    for (int t = 1; tex_record(t); t++) {
+        const TexRecord *r = tex_record(t);
+        const SDL_Surface *s = r->surface;
+        if (!(r->flags & TEX_IN_GL) || !s) continue;
+        Uint8 most = 0;
+        for (int y = 0; y < s->h; y++) {
+            const Uint8 *row = (const Uint8 *)s->pixels + (size_t)y * s->pitch;
+            for (int x = 0; x < s->w; x++)
+                most = std::max(most, row[x * 4 + 3]);
+        }
+        texture_alpha[r->gl_name] = most / 255.0f;
+    }
+}
+
+static float texture_max_alpha(GLuint name) {
+    auto known = texture_alpha.find(name);
+    return known == texture_alpha.end() ? 1.0f : known->second;
+}
+
+// A fragment's alpha is the corners' alpha (clamped to 1, interpolated)
+// times the texel's, which filtering keeps within the texture's own: a quad
+// can show only if the largest of both passes the alpha test.
 static int quad_can_show(const Quad &q) {
+    float corner = 0.0f;
     for (const Vertex &v : q.v)
-        if (v.rgba[3] > ALPHA_TEST) return 1;
-    return 0;
+        corner = std::max(corner, std::min(v.rgba[3], 1.0f));
+    float texel = q.textured ? texture_max_alpha(q.texture) : 1.0f;
+    return corner * texel > ALPHA_TEST;
+}
+
+// Which of the frame's quads can show, found before the floor is timed.
+static std::vector<char> showing_quads(const Frame &f) {
+    find_texture_alpha();
+    std::vector<char> showing;
+    for (const Quad &q : f.quads)
+        showing.push_back((char)quad_can_show(q));
+    return showing;
 }
 
 // The floor: the frame's showing quads on a cleared screen, then the swap.
 // State is set only where it changes.
-static void floor_frame(const Frame &f) {
+static void floor_frame(const Frame &f, const std::vector<char> &showing) {
     rtt_begin(RTT_CLEAR);
     int textured = -1, matrices = -1;
     GLuint texture = 0;
     GLenum src = 0, dst = 0;
-    for (const Quad &q : f.quads) {
-        if (!quad_can_show(q)) continue;
+    for (size_t k = 0; k < f.quads.size(); k++) {
+        const Quad &q = f.quads[k];
+        if (!showing[k]) continue;
         if (q.matrices != matrices) {
             matrices = q.matrices;
             glMatrixMode(GL_PROJECTION);
@@ -253,18 +292,19 @@ int main(int argc, char **argv) {
         bench_full_frame();
         double drawn = bench_now_ms();
         gl.recording = 0;
-        floor_frame(gl.frame);
+        std::vector<char> showing = showing_quads(gl.frame);
+        double floor_start = bench_now_ms();
+        floor_frame(gl.frame, showing);
         double floored = bench_now_ms();
         tex_release_gl(background_texture);
         bench_full_frame();
         double resent = bench_now_ms();
         if (k < WARM_UP_FRAMES / 4) continue; // the floor's own first draws
         frames.push_back(drawn - start);
-        floors.push_back(floored - drawn);
+        floors.push_back(floored - floor_start);
         resents.push_back(resent - floored);
         quads.push_back((double)gl.frame.quads.size());
-        shown.push_back(
-            (double)std::count_if(gl.frame.quads.begin(), gl.frame.quads.end(), quad_can_show));
+        shown.push_back((double)std::count(showing.begin(), showing.end(), 1));
     }
     double frame = median(frames), floor = median(floors), resent = median(resents);
     double cells = median_ms(cell_step);

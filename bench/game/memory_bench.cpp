@@ -1,8 +1,9 @@
 // Peak resident memory of a start and 30 s of play, against what the tables
-// must hold: the level's tile surfaces, the GL copies of the tiles in view
-// (the most at any time) and the collision map. The window's own floor (the
-// window, its GL context and one empty frame, in a fresh process) and the
-// other loaded parts are printed beside it, to say where the rest goes.
+// must hold and the window's own floor (the window, its GL context and one
+// empty frame, in a fresh process): the level's tile surfaces that can show,
+// the GL copies of the tiles in view (the most at any time) and the
+// collision map. The other loaded parts are printed beside it, to say where
+// the rest goes.
 // Usage: memory_bench BUILD_DIR (under an X server).
 #include "bench/game/bench_world.h"
 #include "engine/core/engine.h"
@@ -18,6 +19,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <set>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -105,9 +107,19 @@ int main(int argc, char **argv) {
                 int t = (int)(mesh_get_tile(level_mesh, layer, col, row) & 0xFFFF);
                 if (t) tiles.insert(t);
             }
-    size_t tile_bytes = 0, other_bytes = 0;
-    for (int t = 1; tex_record(t); t++)
-        (tiles.count(t) ? tile_bytes : other_bytes) += surface_bytes(t);
+    // Only tiles that can show count towards what the game must hold.
+    size_t tile_bytes = 0, hidden_bytes = 0, other_bytes = 0;
+    std::vector<int> showing;
+    for (int t = 1; tex_record(t); t++) {
+        size_t bytes = surface_bytes(t);
+        if (!tiles.count(t))
+            other_bytes += bytes;
+        else if (tex_pixels_can_show(tex_surface(t))) {
+            tile_bytes += bytes;
+            showing.push_back(t);
+        } else
+            hidden_bytes += bytes;
+    }
     size_t map_bytes = (size_t)level->collision_width * level->collision_height;
     size_t sound_bytes = 0;
     for (Mix_Chunk *chunk :
@@ -120,23 +132,25 @@ int main(int argc, char **argv) {
         steer(now - start);
         bench_full_frame();
         size_t in_gl = 0;
-        for (int t : tiles)
+        for (int t : showing)
             if (tex_record(t)->flags & TEX_IN_GL) in_gl += surface_bytes(t);
         most_in_gl = std::max(most_in_gl, in_gl);
         now = bench_now_ms() / 1000.0;
     }
     double peak = peak_rss_bytes(), resident = resident_bytes();
-    double tables = (double)(tile_bytes + most_in_gl + map_bytes);
+    double tables = window + (double)(tile_bytes + most_in_gl + map_bytes);
     printf("peak resident memory of a start and %.0f s of play: %.1f MB\n", PLAY_SECONDS,
            peak / MB);
-    printf("  tables: %zu tile surfaces %.1f MB, tiles in GL at most %.1f MB, collision map "
-           "%.1f MB; together %.1f MB\n",
-           tiles.size(), tile_bytes / MB, most_in_gl / MB, map_bytes / MB, tables / MB);
+    printf("  tables: window floor %.1f MB, tile surfaces that can show %.1f MB, tiles in GL at "
+           "most %.1f MB, collision map %.1f MB; together %.1f MB\n",
+           window / MB, tile_bytes / MB, most_in_gl / MB, map_bytes / MB, tables / MB);
     printf("  peak by the end of loading %.1f MB, resident at the end of play %.1f MB\n",
            loaded_peak / MB, resident / MB);
-    printf("  besides: window floor alone %.1f MB, other textures %.1f MB, sound chunks %.1f MB\n",
-           window / MB, other_bytes / MB, sound_bytes / MB);
+    printf("  besides: %zu tile surfaces of which %.1f MB cannot show, other textures %.1f MB, "
+           "sound chunks %.1f MB\n",
+           tiles.size(), hidden_bytes / MB, other_bytes / MB, sound_bytes / MB);
     printf("peak RSS / tables: %.2f\n", peak / tables);
+    printf("peak RSS: %.1f MB\n", peak / MB);
     eng_shutdown();
     return 0;
 }

@@ -1,7 +1,9 @@
 // Start-up until the first play frame is shown, against the two floors a
 // start cannot go below: opening the game's window with its GL context and
-// showing one empty frame, and the bare decoding, on one thread, of the image
-// reads start-up makes. Each figure is taken in a fresh process, as a start
+// showing one empty frame, and the bare decoding, on one thread, of the
+// distinct pictures start-up reads, each once and in its own format. The
+// window opens while the pictures decode, so the floor is the larger of the
+// two. Each figure is taken in a fresh process, as a start
 // is, and the three alternate for a few rounds of the same run; the medians
 // are compared. Inside the start, the game's own calls are timed on their
 // way (the linker wraps them) to say where the rest goes, in elapsed and in
@@ -12,6 +14,7 @@
 #include "engine/core/engine.h"
 #include "engine/textures/render_target.h"
 #include "engine/core/work_ahead.h"
+#include "engine/textures/jpeg_rows.h"
 #include "game/game_state.h"
 #include "game/play_frame.h"
 #include "game/settings.h"
@@ -54,25 +57,12 @@ static const char *const part_names[PARTS] = {
     "rest of loading",       "first play frame",
 };
 
+// The distinct pictures start-up reads, each once.
 static const char *const start_up_images[] = {
-    "logo.png",
-    "logo.jpg",
-    "mapa1_fondo.jpg",
-    "mapa1_fondo.jpg",
-    "celula0.png",
-    "celula1.png",
-    "celula2.png",
-    "celula3.png",
-    "celula4.png",
-    "alga1.png",
-    "alga2.png",
-    "mapa1_color.jpg",
-    "mapa1_alfa.jpg",
-    "mapa1_sombras.jpg",
-    "mapa1_alfa.jpg",
-    "mapa1_pared.jpg",
-    "mapa1_pared_alfa.jpg",
-    "mapa1_colision.jpg",
+    "logo.png",          "logo.jpg",        "mapa1_fondo.jpg",      "celula0.png",
+    "celula1.png",       "celula2.png",     "celula3.png",          "celula4.png",
+    "alga1.png",         "alga2.png",       "mapa1_color.jpg",      "mapa1_alfa.jpg",
+    "mapa1_sombras.jpg", "mapa1_pared.jpg", "mapa1_pared_alfa.jpg", "mapa1_colision.jpg",
 };
 
 // Milliseconds, written by a measuring child process.
@@ -203,17 +193,27 @@ void wrap_eng_swap_buffers(void) {
     frame_begun = {};
 }
 
-int WRAPPED(real_work_wait(int), "__real__Z9work_waiti");
-int WRAPPED(wrap_work_wait(int ticket), "__wrap__Z9work_waiti");
-int wrap_work_wait(int ticket) {
+// A wait, less the loading screen frames drawn inside it.
+static int timed_wait(int (*wait)(int), int ticket) {
     Stretch s = stretch_begin();
     double drawing = timing.part[PART_LOADING_DRAW];
     double drawing_cpu = timing.part_cpu[PART_LOADING_DRAW];
-    int handed = real_work_wait(ticket);
+    int handed = wait(ticket);
     stretch_add(s, PART_WAIT);
     timing.part[PART_WAIT] -= timing.part[PART_LOADING_DRAW] - drawing;
     timing.part_cpu[PART_WAIT] -= timing.part_cpu[PART_LOADING_DRAW] - drawing_cpu;
     return handed;
+}
+
+int WRAPPED(real_work_wait(int), "__real__Z9work_waiti");
+int WRAPPED(wrap_work_wait(int ticket), "__wrap__Z9work_waiti");
+int wrap_work_wait(int ticket) {
+    return timed_wait(real_work_wait, ticket);
+}
+int WRAPPED(real_work_wait_kept(int), "__real__Z14work_wait_kepti");
+int WRAPPED(wrap_work_wait_kept(int ticket), "__wrap__Z14work_wait_kepti");
+int wrap_work_wait_kept(int ticket) {
+    return timed_wait(real_work_wait_kept, ticket);
 }
 
 static Timing decode_floor(void) {
@@ -221,10 +221,22 @@ static Timing decode_floor(void) {
     double start = bench_now_ms();
     double cpu = cpu_ms(CLOCK_PROCESS_CPUTIME_ID), faults = faults_k();
     for (const char *name : start_up_images) {
+        // A JPEG in its own format (one byte a pixel for grey) row by row,
+        // anything else whole through SDL_image.
         std::string path = std::string("mok_datos/") + name;
-        SDL_Surface *image = IMG_Load(path.c_str());
-        if (!image) fprintf(stderr, "startup_bench: cannot decode %s\n", path.c_str());
-        SDL_FreeSurface(image);
+        JpegRows rows;
+        int decoded = 0;
+        if (jpeg_rows_open(&rows, path.c_str())) {
+            while (jpeg_rows_next(&rows))
+                ;
+            decoded = rows.rows_read == rows.height;
+            jpeg_rows_close(&rows);
+        } else {
+            SDL_Surface *image = IMG_Load(path.c_str());
+            decoded = image != nullptr;
+            SDL_FreeSurface(image);
+        }
+        if (!decoded) fprintf(stderr, "startup_bench: cannot decode %s\n", path.c_str());
     }
     t.total = bench_now_ms() - start;
     t.cpu = cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - cpu;
@@ -379,7 +391,8 @@ int main(int argc, char **argv) {
            ROUNDS);
     printf("  window floor (window, GL context, one empty frame shown): %.1f ms (%.1f, %.1fk)\n",
            w.total, w.cpu, w.faults);
-    printf("  decoding floor (%zu image reads on one thread): %.1f ms (%.1f, %.1fk)\n",
+    printf("  decoding floor (%zu distinct pictures, each once in its own format, on one "
+           "thread): %.1f ms (%.1f, %.1fk)\n",
            sizeof start_up_images / sizeof *start_up_images, d.total, d.cpu, d.faults);
     printf("  start-up to first play frame shown: %.1f ms (%.1f, %.1fk; processor time of the "
            "main thread %.1f, decoding workers %.1f, GL renderer's threads %.1f, sound's thread "
@@ -392,7 +405,10 @@ int main(int argc, char **argv) {
     for (int k = 0; k < PARTS; k++)
         printf("      %-22s %7.1f ms (%.1f)\n", part_names[k], s.part[k], s.part_cpu[k]);
     printf("      loading screen frames drawn: %d\n", s.loading_frames);
-    printf("  processor time, start-up / floors: %.2f\n", s.cpu / (w.cpu + d.cpu));
-    printf("start-up / floors: %.2f\n", s.total / (w.total + d.total));
+    printf("  processor time, start-up / both floors: %.2f\n", s.cpu / (w.cpu + d.cpu));
+    // The window opens while the workers decode, so a start can go no lower
+    // than the larger floor; their sum is the bound of a start on one core.
+    printf("  start-up / sum of the floors: %.2f\n", s.total / (w.total + d.total));
+    printf("start-up / floors: %.2f\n", s.total / std::max(w.total, d.total));
     return 0;
 }
