@@ -1,19 +1,11 @@
 #include "engine/core/work_ahead.h"
 
 #include "engine/core/loading.h"
+#include "engine/core/page_pool.h"
 
 #include <malloc.h>
 #include <pthread.h>
 #include <time.h>
-#include <unistd.h>
-
-enum {
-    WORK_PICTURE_BYTES = 32 << 20, // the largest block malloc takes from its heap
-    WORK_KEPT_BYTES = 1 << 30,     // free heap top kept while workers run
-    WORK_TRIM_BYTES = 128 << 10,   // malloc's own trim and mapping thresholds at start
-    WORK_MMAP_BYTES = 128 << 10,
-    WORK_ARENAS_PER_CORE = 8, // malloc's own limit of heaps, per core (64-bit)
-};
 
 enum {
     WORK_QUEUED = 1, // waiting for a worker
@@ -78,13 +70,6 @@ static int work_start(void) {
         pthread_condattr_destroy(&monotonic);
         if (!work.ready) return 0;
     }
-    // The workers' decoded pictures (a level image is 24 MB) come from one
-    // heap that keeps the pages of those already freed for the next ones:
-    // touching fresh pages costs the workers more than the decoding, and
-    // each thread's own heap would hand a freed picture's pages back.
-    mallopt(M_ARENA_MAX, 1);
-    mallopt(M_MMAP_THRESHOLD, WORK_PICTURE_BYTES);
-    mallopt(M_TRIM_THRESHOLD, WORK_KEPT_BYTES);
     work.next = 1;
     for (int k = 0; k < WORK_THREADS; k++)
         if (pthread_create(&work.threads[work.started], nullptr, work_thread, nullptr) == 0)
@@ -158,13 +143,9 @@ void work_finish(void) {
     work.next = 1;
     work.started = 0;
     work.stopping = 0;
-    // Hand the pages kept for the pictures back to the system, and put the
-    // allocator's settings back to the values malloc starts with: a heap per
-    // thread as the cores allow, large blocks mapped of their own, trimming
-    // as usual. (Once set, its thresholds no longer adjust themselves.)
-    long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    mallopt(M_ARENA_MAX, WORK_ARENAS_PER_CORE * (int)(cores > 0 ? cores : 1));
-    mallopt(M_MMAP_THRESHOLD, WORK_MMAP_BYTES);
-    mallopt(M_TRIM_THRESHOLD, WORK_TRIM_BYTES);
+    // The pictures' pixels came from the page pool, and malloc keeps its own
+    // settings throughout: hand back what the workers' heaps and the pool
+    // still hold free.
     malloc_trim(0);
+    pool_trim();
 }

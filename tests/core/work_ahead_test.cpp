@@ -3,13 +3,15 @@
 #include "engine/core/work_ahead.h"
 
 #include "engine/core/loading.h"
+#include "engine/core/page_pool.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <malloc.h>
+#include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 #include <vector>
 
 namespace {
@@ -105,6 +107,25 @@ TEST_F(WorkAhead, EachResultIsHandedOverOnceAndTheRestDiscarded) {
     EXPECT_NE(again.order, 0);
 }
 
+// A result handed out in parts stays the job's: it can be waited for again,
+// and work_finish still discards it; once taken, it is the caller's.
+TEST_F(WorkAhead, AResultWaitedForAndKeptIsStillDiscarded) {
+    Job kept, taken;
+    int first = work_queue(run_job, discard_job, &kept);
+    int second = work_queue(run_job, discard_job, &taken);
+    ASSERT_EQ(work_wait_kept(first), 1);
+    EXPECT_NE(kept.order, 0); // it has run
+    EXPECT_EQ(work_wait_kept(first), 1);
+    ASSERT_EQ(work_wait_kept(second), 1);
+    EXPECT_EQ(work_wait(second), 1); // taken after all
+    EXPECT_EQ(work_wait_kept(second), 0);
+    EXPECT_EQ(work_wait_kept(0), 0);
+    EXPECT_EQ(work_wait_kept(second + 1), 0); // never queued
+    work_finish();
+    EXPECT_EQ(kept.discarded, 1);
+    EXPECT_EQ(taken.discarded, 0);
+}
+
 TEST_F(WorkAhead, AFullQueueRefusesTheNextJob) {
     std::vector<Job> jobs(WORK_CAPACITY + 1);
     for (int k = 0; k < WORK_CAPACITY; k++)
@@ -116,34 +137,37 @@ TEST_F(WorkAhead, AFullQueueRefusesTheNextJob) {
     EXPECT_EQ(started.load(), WORK_CAPACITY);
 }
 
-// Under the sanitizers malloc is theirs, and its settings mean nothing.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-// While the workers run, a picture-sized block comes from the shared heap;
-// once loading ends, the allocator maps large blocks of their own again, as
-// it does in a process that never loaded.
-// The block is made for real: the compiler may not leave out a block unused.
-void *kept_malloc(size_t size) {
-    void *block = malloc(size);
-    asm volatile("" : : "g"(block) : "memory");
-    return block;
-}
-
-TEST_F(WorkAhead, TheAllocatorsSettingsAreBackOnceLoadingEnds) {
-    const size_t large = 1 << 20;
+// Pictures' pixels come from the page pool, not from a heap whose settings
+// loading would change: a large block freed while the workers run is kept,
+// comes back zeroed for the next block of its size, and goes back to the
+// system when loading ends.
+TEST_F(WorkAhead, ThePagePoolKeepsFreedBlocksUntilLoadingEnds) {
+    const size_t large = 3 * POOL_LARGE_BYTES;
     Job job;
     job.hold = 1;
     ASSERT_GE(work_queue(run_job, nullptr, &job), 1);
-    size_t mapped = mallinfo2().hblks;
-    void *during = kept_malloc(large);
-    EXPECT_EQ(mallinfo2().hblks, mapped) << "from the heap while loading";
-    free(during);
+    size_t kept = pool_kept_bytes();
+    unsigned char *block = (unsigned char *)pool_alloc(large);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ((uintptr_t)block % POOL_LARGE_BYTES, 0u);
+    memset(block, 7, large);
+    pool_free(block, large);
+    EXPECT_EQ(pool_kept_bytes(), kept + large);
+    unsigned char *again = (unsigned char *)pool_alloc(large);
+    EXPECT_EQ(again, block) << "the kept block serves the next of its size";
+    EXPECT_EQ(pool_kept_bytes(), kept);
+    size_t nonzero = 0;
+    for (size_t k = 0; k < large; k++)
+        nonzero += again[k] != 0;
+    EXPECT_EQ(nonzero, 0u);
+    pool_free(again, large);
+    void *small = pool_alloc(100); // small blocks come from malloc, kept by nobody
+    ASSERT_NE(small, nullptr);
+    pool_free(small, 100);
+    EXPECT_EQ(pool_kept_bytes(), kept + large);
     job.hold = 0;
     work_finish();
-    mapped = mallinfo2().hblks;
-    void *after = kept_malloc(large);
-    EXPECT_EQ(mallinfo2().hblks, mapped + 1) << "mapped of its own after loading";
-    free(after);
+    EXPECT_EQ(pool_kept_bytes(), 0u);
 }
-#endif
 
 } // namespace
