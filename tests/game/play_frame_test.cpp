@@ -11,6 +11,7 @@
 #include "game/game_state.h"
 #include "game/menu.h"
 #include "game/play_frame.h"
+#include "game/startup.h"
 #include "tests/game/play_fixture.h"
 
 #include <GL/gl.h>
@@ -462,3 +463,103 @@ TEST_F(PlayFrame, LevelReliefAndShadowRipple) {
 }
 
 } // namespace
+
+// --- the level's tiles that cannot show ----------------------------------------
+
+namespace {
+
+// A copy of the level in which every tile the picture covers has a texture,
+// as the level was cut before tiles that cannot show were left out: the
+// colour picture, then the alpha picture's green byte, composed per tile.
+int level_with_every_tile(int level, int *added) {
+    static const char *const files[3][2] = {
+        {"mok_datos/mapa1_color.jpg", "mok_datos/mapa1_alfa.jpg"},
+        {"mok_datos/mapa1_sombras.jpg", "mok_datos/mapa1_alfa.jpg"},
+        {"mok_datos/mapa1_pared.jpg", "mok_datos/mapa1_pared_alfa.jpg"}};
+    int cols = mesh_cols(level), rows = mesh_rows(level);
+    int copy = mesh_create(-1, 4, cols, rows);
+    mesh_set_rect(copy, -1.0f, -2.0f, 1.0f, 2.0f, -1.0f);
+    const MeshRecord *from = mesh_record(level);
+    MeshRecord *to = mesh_record(copy);
+    size_t tiles = (size_t)4 * cols * rows, vertices = (size_t)4 * (cols + 1) * (rows + 1);
+    for (float *MeshRecord::*array :
+         {&MeshRecord::tex_u, &MeshRecord::tex_v, &MeshRecord::tex_du, &MeshRecord::tex_dv,
+          &MeshRecord::colour_r, &MeshRecord::colour_g, &MeshRecord::colour_b,
+          &MeshRecord::colour_a})
+        memcpy(to->*array, from->*array, tiles * sizeof(float));
+    memcpy(to->vertex_x, from->vertex_x, vertices * sizeof(float));
+    memcpy(to->vertex_y, from->vertex_y, vertices * sizeof(float));
+    *added = 0;
+    for (int layer = 0; layer < 3; layer++) {
+        SDL_Surface *colour = surface_load(files[layer][0]), *alpha = surface_load(files[layer][1]);
+        EXPECT_TRUE(colour && alpha);
+        if (!colour || !alpha) return copy;
+        for (int i = 0; i < cols; i++)
+            for (int j = 0; j < rows; j++) {
+                Uint32 word = mesh_get_tile(level, layer, i, j);
+                SDL_Rect source = {(Sint16)(i * 64), (Sint16)((rows - 1 - j) * 64), 64, 64};
+                if (!word && source.x < colour->w && source.y < colour->h) {
+                    int t = tex_create(64, 64, layer_texture_flags);
+                    SDL_Rect origin = {0, 0, 0, 0};
+                    surface_compose(colour, &source, tex_surface(t), &origin, COMPOSE_COLOUR);
+                    surface_compose(alpha, &source, tex_surface(t), &origin, COMPOSE_ALPHA_FROM_1);
+                    EXPECT_EQ(tex_pixels_can_show(tex_surface(t)), 0) << i << "," << j;
+                    word = (Uint32)t;
+                    *added += 1;
+                }
+                mesh_set_tile(copy, layer, i, j, word);
+            }
+        SDL_FreeSurface(colour);
+        SDL_FreeSurface(alpha);
+    }
+    return copy;
+}
+
+// The frames of a walk through the level from a fresh play state, the menu
+// open for the first ones: every pixel of each, read back.
+std::vector<std::vector<Uint8>> walk_frames(int steps) {
+    play_reset();
+    use_stepped_clock(1000);
+    show_shadows = 1; // every layer shows
+    std::vector<std::vector<Uint8>> frames;
+    for (int k = 0; k < steps; k++) {
+        if (k == steps / 4) release_key(SDLK_ESCAPE); // the menu closes
+        // The follow point sweeps down the cave and across it.
+        follow_x = 0.8f * sinf(k * 0.4f);
+        follow_y = 1.8f - 3.6f * k / steps;
+        stepped_now += PLAY_STEP_MS;
+        play_frame(0, 0);
+        std::vector<Uint8> pixels(640 * 480 * 4);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        frames.push_back(pixels);
+    }
+    return frames;
+}
+
+} // namespace
+
+// Leaving out the level's tiles that cannot pass the alpha test leaves every
+// pixel of every frame as it was, along a walk through the level with the
+// menu open and then closed.
+TEST_F(PlayFrame, TheLevelShowsTheSamePixelsWithoutItsTilesThatCannotShow) {
+    ASSERT_EQ(symlink(test_build_path("mok_datos"), "mok_datos"), 0);
+    layer_texture_flags = 0; // as start-up sets them: tiles filter linearly
+    tex_clamp = 0;
+    ASSERT_EQ(startup_load_level(), 1);
+    int cut = level_mesh, added = 0;
+    int every = level_with_every_tile(cut, &added);
+    EXPECT_GT(added, 1000); // the level has many such tiles
+    const int STEPS = 24;
+    std::vector<std::vector<Uint8>> without = walk_frames(STEPS);
+    level_mesh = every;
+    std::vector<std::vector<Uint8>> with = walk_frames(STEPS);
+    level_mesh = cut;
+    int differing = 0, changes = 0;
+    for (int k = 0; k < STEPS; k++) {
+        differing += without[k] != with[k];
+        changes += k > 0 && without[k] != without[k - 1];
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(changes, STEPS / 2); // the view did move
+}

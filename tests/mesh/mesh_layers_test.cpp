@@ -14,7 +14,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,11 @@ template <typename Colour> std::string rgb_png(const char *name, int w, int h, C
 int ticks;
 int count_tick(int, int) {
     return ++ticks;
+}
+
+int hooks;
+void count_hook(void) {
+    ++hooks;
 }
 
 class MeshLayers : public ::testing::Test {
@@ -225,6 +232,65 @@ TEST_F(MeshLayers, LoadLayerFailuresWriteNothing) {
         EXPECT_EQ(mesh_find_free(), next_mesh);
     }
     EXPECT_EQ(tile_state(h), before);
+}
+
+// A tile whose every pixel fails the engine's alpha test (alpha at most 25
+// once both images are composed) takes no texture and draws nothing; one
+// pixel above it keeps the tile. Its rows still count as composed.
+TEST_F(MeshLayers, TilesThatCannotShowGetNoTexture) {
+    // Tiles of 32 pixels, their alpha from the green byte by quadrant:
+    // top-left 0, top-right 25, bottom-left 25 but for one pixel of 26,
+    // bottom-right 255.
+    std::string colour = rgb_png("hidden_colour.png", 64, 64, [](int x, int y, uint8_t *p) {
+        p[0] = (uint8_t)(x * 4), p[1] = (uint8_t)(y * 4), p[2] = 99;
+    });
+    std::string alpha = rgb_png("hidden_alpha.png", 64, 64, [](int x, int y, uint8_t *p) {
+        static const uint8_t quadrant[2][2] = {{0, 25}, {25, 255}};
+        p[0] = p[2] = 255; // only the green byte is alpha
+        p[1] = quadrant[y / 32][x / 32];
+        if (x == 5 && y == 40) p[1] = 26;
+    });
+    const struct {
+        const char *what;
+        int col, row; // mesh row 1 is the picture's top
+        bool shows;
+    } cases[] = {
+        {"alpha 0 everywhere", 0, 1, false},
+        {"alpha 25 everywhere", 1, 1, false},
+        {"alpha 25 but one pixel of 26", 0, 0, true},
+        {"alpha 255", 1, 0, true},
+    };
+    int h = mesh_create(-1, 1, 2, 2);
+    hooks = 0;
+    progress_function = count_hook;
+    int first = tex_find_free();
+    ASSERT_EQ(mesh_load_layer(h, 0, colour.c_str(), alpha.c_str(), 32, 32, 0, 0, 0x777), h);
+    progress_function = nullptr;
+    EXPECT_EQ(hooks, 4 * (32 + 32)); // every tile composed, colour then alpha
+    EXPECT_EQ(tex_find_free(), first + 2);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        int t = (int)mesh_get_tile(h, 0, c.col, c.row);
+        if (!c.shows) {
+            EXPECT_EQ(t, 0);
+            continue;
+        }
+        ASSERT_NE(tex_record(t), nullptr);
+        int x0 = c.col * 32, y0 = (1 - c.row) * 32;
+        for (int y = 0; y < 32; y++)
+            for (int x = 0; x < 32; x++) {
+                const Uint8 *p = texel(t, x, y);
+                ASSERT_EQ(p[0], (x0 + x) * 4);
+                ASSERT_EQ(p[1], (y0 + y) * 4);
+                ASSERT_EQ(p[2], 99);
+                ASSERT_EQ(p[3], x0 + x == 5 && y0 + y == 40 ? 26 : c.col ? 255 : 25);
+            }
+    }
+    // Without the alpha picture every tile is opaque, and every one shows.
+    int opaque = mesh_create(-1, 1, 2, 2);
+    ASSERT_EQ(mesh_load_layer(opaque, 0, colour.c_str(), nullptr, 32, 32, 0, 0, 0), opaque);
+    for (const auto &c : cases)
+        EXPECT_NE(tex_record((int)mesh_get_tile(opaque, 0, c.col, c.row)), nullptr) << c.what;
 }
 
 TEST_F(MeshLayers, LayerOutsideTheMeshReturnsTheHandleUnchanged) {
@@ -484,6 +550,9 @@ TEST_F(MeshLayers, TileTextureRefusesBadInput) {
 
 // --- loading ahead on worker threads ---------------------------------------------
 
+// A copy of a file under another name.
+std::string copy_of(const std::string &path, const char *name);
+
 // The bytes of a file, or of its first count bytes.
 std::vector<uint8_t> file_bytes(const std::string &path, size_t count = (size_t)-1) {
     std::vector<uint8_t> bytes;
@@ -501,6 +570,10 @@ std::string file_of(const char *name, const std::vector<uint8_t> &bytes) {
     if (f && !bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
     if (f) fclose(f);
     return path;
+}
+
+std::string copy_of(const std::string &path, const char *name) {
+    return file_of(name, file_bytes(path));
 }
 
 // A JPEG of smooth shapes, one or three bytes per pixel.
@@ -532,11 +605,6 @@ struct WorldState {
     int hooks = 0, ticks = 0;
 };
 
-int hooks;
-void count_hook(void) {
-    ++hooks;
-}
-
 template <typename T> void append(std::vector<uint8_t> *out, const T &value) {
     const uint8_t *p = (const uint8_t *)&value;
     out->insert(out->end(), p, p + sizeof value);
@@ -550,9 +618,36 @@ void drop_textures(void) {
     tex_reset_table();
 }
 
-// The loads of a small start-up, each queued ahead first when ahead is set:
+// How the loads of a small start-up are queued ahead.
+enum {
+    LOAD_IN_LINE = 0,
+    LOAD_AHEAD_EACH = 1,   // each layer on its own, the collision map as a picture
+    LOAD_AHEAD_SHARED = 2, // both layers in one cut, the collision map read ahead
+};
+
+// Holds both workers until both are in: once it has run, every job queued
+// before it has run too.
+std::atomic<int> barrier_in{0};
+void barrier_job(void *) {
+    barrier_in += 1;
+    while (barrier_in.load() < 2)
+        SDL_Delay(1);
+}
+
+void wait_for_queued_jobs(void) {
+    barrier_in = 0;
+    int first = work_queue(barrier_job, nullptr, nullptr);
+    int second = work_queue(barrier_job, nullptr, nullptr);
+    EXPECT_EQ(work_wait(first), 1);
+    EXPECT_EQ(work_wait(second), 1);
+}
+
+// The loads of a small start-up, each queued ahead first unless in line:
 // one picture twice, two layers sharing an alpha image, the collision map.
-WorldState load_world(const WorldFiles &f, bool ahead) {
+// A shared load removes the level's files once the workers are done, so its
+// loads can only succeed from what the workers read.
+WorldState load_world(const WorldFiles &f, int mode) {
+    bool ahead = mode != LOAD_IN_LINE;
     const int COLS = 6, ROWS = 5, TILE = 32; // the images cover 5 by 4 tiles, in part
     const Uint32 FALLBACK = 0x00AB0000;
     drop_textures();
@@ -562,11 +657,22 @@ WorldState load_world(const WorldFiles &f, bool ahead) {
     if (ahead) {
         EXPECT_EQ(surface_load_ahead(f.picture.c_str()), 1);
         EXPECT_EQ(surface_load_ahead(f.picture.c_str()), 1);
+    }
+    if (mode == LOAD_AHEAD_EACH) {
         for (const std::string *colour : {&f.colour, &f.shadow})
             EXPECT_EQ(mesh_load_layer_ahead(colour->c_str(), f.alpha.c_str(), TILE, TILE, 0, 0,
                                             COLS, ROWS),
                       1);
         EXPECT_EQ(surface_load_ahead(f.collision.c_str()), 1);
+    }
+    if (mode == LOAD_AHEAD_SHARED) {
+        const char *colours[] = {f.colour.c_str(), f.shadow.c_str()};
+        EXPECT_EQ(mesh_load_layers_ahead(colours, 2, f.alpha.c_str(), TILE, TILE, 0, 0, COLS, ROWS),
+                  1);
+        EXPECT_EQ(mesh_load_collision_ahead(f.collision.c_str(), TILE, TILE, 0, 0, COLS, ROWS), 1);
+        wait_for_queued_jobs();
+        for (const std::string *file : {&f.colour, &f.shadow, &f.alpha, &f.collision})
+            unlink(file->c_str());
     }
     WorldState s;
     int h = mesh_create(-1, 3, COLS, ROWS);
@@ -649,6 +755,55 @@ TEST_F(MeshLayers, LoadingAheadLeavesWhatLoadingInLineLeaves) {
         EXPECT_EQ(ahead.tiles, in_line.tiles);
         EXPECT_EQ(ahead.map, in_line.map);
         EXPECT_GT(in_line.hooks, 0);
+        EXPECT_EQ(ahead.hooks, in_line.hooks);
+        EXPECT_GE(ahead.ticks, in_line.ticks);
+    }
+}
+
+// Two layers sharing an alpha picture are cut by one job that reads each
+// picture once, row by row, and the collision map is read ahead the same
+// way: with the files gone once the workers are done, the loads leave what
+// loading in line leaves, tiles that cannot show included.
+TEST_F(MeshLayers, LayersSharingAnAlphaPictureAndTheMapAreReadOnceAhead) {
+    const int W = 150, H = 100;
+    std::vector<uint8_t> picture_pixels(24 * 12 * 4, 200);
+    std::vector<uint8_t> grey((size_t)W * H);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) // the left half blank, the right half in steps
+            grey[(size_t)y * W + x] = (uint8_t)(x < 64 ? 0 : 30 + (x / 8) * 12 + y);
+    std::vector<uint8_t> map_grey(grey.rbegin(), grey.rend());
+    WorldFiles good = {temp_file("shared_picture.png"),
+                       shapes_jpeg("shared_colour.jpg", W, H, 3, 4),
+                       shapes_jpeg("shared_shadow.jpg", W, H, 3, 5), temp_file("shared_alpha.jpg"),
+                       temp_file("shared_map.jpg")};
+    ASSERT_EQ(
+        write_png(good.picture.c_str(), 24, 12, PNG_FILE_RGBA, picture_pixels.data(), nullptr), 1);
+    ASSERT_EQ(write_jpeg(good.alpha.c_str(), W, H, 1, grey.data(), 95), 1);
+    ASSERT_EQ(write_jpeg(good.collision.c_str(), W, H, 1, map_grey.data(), 95), 1);
+    std::string rgb_map = shapes_jpeg("shared_rgb_map.jpg", 170, 90, 3, 6);
+    const struct {
+        const char *what;
+        std::string alpha, collision;
+    } cases[] = {
+        {"grey alpha and map", good.alpha, good.collision},
+        {"colour alpha and map", good.shadow, rgb_map},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WorldFiles files = good;
+        files.alpha = c.alpha;
+        files.collision = c.collision;
+        WorldState in_line = load_world(files, LOAD_IN_LINE);
+        WorldFiles copies = {files.picture, copy_of(files.colour, "copy_colour.jpg"),
+                             copy_of(files.shadow, "copy_shadow.jpg"),
+                             copy_of(files.alpha, "copy_alpha.jpg"),
+                             copy_of(files.collision, "copy_map.jpg")};
+        WorldState ahead = load_world(copies, LOAD_AHEAD_SHARED);
+        EXPECT_EQ(in_line.results, std::vector<int>({1, 2, 1, 1, 1}));
+        EXPECT_EQ(ahead.results, in_line.results);
+        EXPECT_TRUE(ahead.textures == in_line.textures) << "texture records or pixels differ";
+        EXPECT_EQ(ahead.tiles, in_line.tiles);
+        EXPECT_EQ(ahead.map, in_line.map);
         EXPECT_EQ(ahead.hooks, in_line.hooks);
         EXPECT_GE(ahead.ticks, in_line.ticks);
     }

@@ -667,6 +667,28 @@ TEST(ImageLoad, DecodedAheadImagesGoToTheirLoadsInOrder) {
         SDL_FreeSurface(image);
 }
 
+// A path queued twice is decoded once: both loads get the same picture,
+// each with a reference of its own, and a failure is told to both.
+TEST(ImageLoad, APictureQueuedTwiceIsDecodedOnceForBothLoads) {
+    std::string a = gradient_jpeg("twice.jpg", 20, 10);
+    std::string missing = temp_file("twice_missing.jpg");
+    for (const std::string &path : {a, a, missing, missing})
+        ASSERT_EQ(surface_load_ahead(path.c_str()), 1);
+    SDL_Surface *first = surface_load(a.c_str()), *second = surface_load(a.c_str());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(first->refcount, 2);
+    SDL_FreeSurface(first);
+    EXPECT_EQ(second->w, 20); // still held by the second load
+    SDL_FreeSurface(second);
+    for (int load = 0; load < 2; load++) {
+        SDL_ClearError();
+        EXPECT_EQ(surface_load(missing.c_str()), nullptr);
+        EXPECT_STRNE(SDL_GetError(), "") << "load " << load;
+    }
+    work_finish();
+}
+
 // A few hundred bytes declaring gigabytes of pixels are refused from their
 // header, before the decoder allocates or fills anything, and say why, also
 // when the refusal happened on a worker decoding ahead.
