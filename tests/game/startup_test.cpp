@@ -11,6 +11,7 @@
 #include "game/data_folder.h"
 #include "game/font.h"
 #include "game/game_state.h"
+#include "game/loading_screen.h"
 #include "game/notice.h"
 #include "game/startup.h"
 #include "tests/game/game_test_support.h"
@@ -190,6 +191,27 @@ TEST_F(StartupWorld, APlayersPictureTooSmallForACellStopsTheStart) {
 
 // A layer that fails leaves the level as it was: the handle is not replaced
 // by the failure's 0, and the layers made before keep their tiles.
+// The loading screen is up as soon as its logo is in: the pictures loaded
+// after it, the background's two copies first, tick it row by row, and its
+// first frame was drawn before them.
+TEST_F(StartupWorld, TheLoadingScreenShowsAsSoonAsItsLogoIsIn) {
+    const int SIDE = 64;
+    mkdir("mok_datos", 0755);
+    for (const char *file : {"logo.png", "logo.jpg", "mapa1_fondo.jpg"})
+        write_picture((std::string("mok_datos/") + file).c_str(), SIDE);
+    loading_ticks = 0;
+    loading_fade = 0.0f;
+    frame_time = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(startup_load_world(), 0); // no player's picture: loading stops there
+    testing::internal::GetCapturedStderr();
+    EXPECT_GT(loading_fade, 0.0f) << "a frame was drawn";
+    // Both copies of the background composed their rows while it was up.
+    EXPECT_GT(loading_ticks, 2 * SIDE);
+    EXPECT_GT(background_source, 0);
+    EXPECT_GT(background_texture, 0);
+}
+
 TEST_F(StartupWorld, ALayerThatFailsLeavesTheLevelAsItWas) {
     mkdir("mok_datos", 0755);
     for (const char *file : {"mapa1_color.jpg", "mapa1_alfa.jpg", "mapa1_pared.jpg",
