@@ -4,7 +4,8 @@
 // one (MOK_TEST_DEB): the menu, the how-to-play card with the goal, the size
 // readout with the goal's progress and the records, and the pause. The installed ones start from an
 // empty working folder in a session of their own (home, configuration, cache and data folders), so
-// they find everything they draw through their install layout alone.
+// they find everything they draw through their install layout alone. Text keeps drawing when the
+// data folder goes away in play.
 #include "tests/game/e2e_game.h"
 
 #include <memory>
@@ -100,6 +101,28 @@ TEST_P(ShippedText, MenuCardReadoutAndPauseAreReadable) {
     kill(game.pid, SIGTERM);
     EXPECT_EQ(game.exit_code(), 0) << game.errors();
     EXPECT_EQ(game.errors().find("Cannot load font"), std::string::npos) << game.errors();
+}
+
+// The font is read once at start: a data folder that goes away in play (an
+// uninstall, a disk unmounted) leaves the menu and the cards readable.
+TEST_F(GameEndToEnd, TextStaysReadableWhenTheDataFolderGoesAway) {
+    Game game(""); // a folder of its own, every file linked into it
+    game.start({});
+    ASSERT_TRUE(game.find_window()) << game.errors();
+    Shot first;
+    ASSERT_TRUE(game.wait_for_play(&first, 2500)) << game.errors();
+    shell("rm -rf '" + game.dir + "/mok_datos'");
+
+    const std::vector<std::string> card = {"howtoplay", "growyourcelltosize100", "pressanykey"};
+    game.keys("Escape");
+    EXPECT_TRUE(reads(words_when(game, CARD_BOX, card), card)) << "the card";
+    game.keys("space");
+    game.keys("Escape");
+    const std::vector<std::string> menu = {"continue", "respawn", "controls", "graphics", "exit"};
+    EXPECT_TRUE(reads(words_when(game, MENU_BOX, menu), menu)) << "the menu";
+
+    kill(game.pid, SIGTERM);
+    EXPECT_EQ(game.exit_code(), 0) << game.errors();
 }
 
 // The package is tried when make check has built one and names it.
