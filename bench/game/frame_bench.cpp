@@ -3,7 +3,8 @@
 // texels can pass the alpha test (the same textures, already uploaded, at the same depths, with the
 // same blend modes and in the same order), cleared and swapped as a frame is. The frame's quads are
 // recorded through wrapped GL calls (linked with --wrap). Usage: frame_bench BUILD_DIR RESOLUTION
-// (1: 640 x 480, 3: 1024 x 768).
+// [SIZE] (1: 640 x 480, 3: 1024 x 768); with a size, the player's cell is held at that shown size
+// with the zoom on, so the camera stands back and more of the level's tiles are in view.
 #include "bench/game/bench_world.h"
 #include "engine/camera/camera.h"
 #include "engine/core/clock.h"
@@ -16,7 +17,9 @@
 #include "game/cells/cell_table.h"
 #include "game/game_state.h"
 #include "game/play_frame.h"
+#include "game/size_units.h"
 #include "game/startup.h"
+#include "game/zoom.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -230,6 +233,14 @@ static void floor_frame(const Frame &f, const std::vector<char> &showing) {
 
 // --- the frame --------------------------------------------------------------
 
+// The player's size while the zoom is measured; 0: the zoom stays off.
+static float held_size = 0.0f;
+
+static void full_frame(void) {
+    if (held_size > 0.0f) cell_record(player_cell)->size = held_size;
+    bench_full_frame();
+}
+
 // Every call of the clock is a step later, so no frame waits.
 static Uint32 bench_clock = 0;
 static Uint32 bench_ticks(void) {
@@ -267,8 +278,9 @@ static double median_ms(void (*body)(void)) {
 
 int main(int argc, char **argv) {
     int resolution = argc > 2 ? atoi(argv[2]) : 1;
+    int shown_size = argc > 3 ? atoi(argv[3]) : 0;
     if (argc < 2 || !bench_enter_world(argv[1], resolution)) {
-        fprintf(stderr, "usage: frame_bench BUILD_DIR RESOLUTION\n");
+        fprintf(stderr, "usage: frame_bench BUILD_DIR RESOLUTION [SIZE]\n");
         return 1;
     }
     char program[] = "mok";
@@ -277,9 +289,13 @@ int main(int argc, char **argv) {
     startup_load_world();
     play_reset();
     menu_open = 0;
+    if (shown_size > 0) {
+        zoom_on = 1;
+        held_size = (float)shown_size / (float)SIZE_UNIT_SCALE;
+    }
     eng_set_clock(bench_ticks, bench_delay);
     for (int k = 0; k < WARM_UP_FRAMES; k++)
-        bench_full_frame();
+        full_frame();
 
     // Each frame is drawn, then its floor replayed at once, while every
     // texture it used still has its GL copy; then a frame as it was before it
@@ -289,7 +305,7 @@ int main(int argc, char **argv) {
         gl.frame = Frame();
         gl.recording = 1;
         double start = bench_now_ms();
-        bench_full_frame();
+        full_frame();
         double drawn = bench_now_ms();
         gl.recording = 0;
         std::vector<char> showing = showing_quads(gl.frame);
@@ -297,7 +313,7 @@ int main(int argc, char **argv) {
         floor_frame(gl.frame, showing);
         double floored = bench_now_ms();
         tex_release_gl(background_texture);
-        bench_full_frame();
+        full_frame();
         double resent = bench_now_ms();
         if (k < WARM_UP_FRAMES / 4) continue; // the floor's own first draws
         frames.push_back(drawn - start);
@@ -318,7 +334,11 @@ int main(int argc, char **argv) {
            median(quads), median(shown), cells, level);
     printf("  with the background sent to GL on every frame: %.3f ms, %.2f times the frame\n",
            resent, resent / frame);
-    printf("frame / floor at %dx%d: %.2f\n", w, h, frame / floor);
+    if (shown_size > 0)
+        printf("frame / floor at %dx%d zoomed out at size %d: %.2f\n", w, h, shown_size,
+               frame / floor);
+    else
+        printf("frame / floor at %dx%d: %.2f\n", w, h, frame / floor);
     eng_shutdown();
     return 0;
 }

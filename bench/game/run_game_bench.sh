@@ -4,6 +4,7 @@
 # peak memory against what the tables hold. Among its lines it prints
 #   start-up / floors: R
 #   frame / floor at WxH: R      (one line per window size)
+#   frame / floor at WxH zoomed out at size 20: R
 #   peak RSS / tables: R
 set -e
 BUILD=$(cd "${1:-build}" && pwd)
@@ -13,4 +14,6 @@ run "$BUILD/bench/game/game_startup_bench" "$BUILD"
 for resolution in 1 3; do
     run "$BUILD/bench/game/game_frame_bench" "$BUILD" $resolution
 done
+# The zoom on, the cell at size 20: the camera stands back and more tiles show.
+run "$BUILD/bench/game/game_frame_bench" "$BUILD" 1 20
 run "$BUILD/bench/game/game_memory_bench" "$BUILD"

@@ -40,7 +40,7 @@ OggBytes read_bytes(const std::string &path) {
 bool write_bytes(const std::string &path, const OggBytes &bytes) {
     FILE *file = fopen(path.c_str(), "wb");
     if (!file) return false;
-    bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    bool written = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return fclose(file) == 0 && written;
 }
 

@@ -112,28 +112,28 @@ TEST_F(GameEndToEnd, RingPauseOnFocusLossAndTheMuteKey) {
     game.keys("Escape");
     usleep(2000000); // the camera settles on the player
 
-    // The ring around the player's cell, gone with the overlays' key.
-    int ring = ring_circle(game.shot());
+    // The ring around the player's cell, gone with the overlays' key. A busy
+    // machine may take a few frames to show what a key did: each look waits.
+    int ring = ring_circle(game.shot_when([](const Shot &s) { return ring_circle(s) >= 12; }));
     game.keys("h");
-    int bare = ring_circle(game.shot());
+    int bare = ring_circle(game.shot_when([](const Shot &s) { return ring_circle(s) == 0; }));
     game.keys("h");
     EXPECT_GE(ring, 12) << "a ring around the player";
     EXPECT_EQ(bare, 0) << "the overlays' key hides it";
 
     // Focus to the root window: the picture stands still under "Paused".
+    auto paused_card = [](const Shot &s) { return card_share(s, 280, 100, 360, 140) > 0.4; };
     shell("xdotool windowfocus $(xdotool search --maxdepth 0 --name '')");
-    usleep(1000000);
-    Shot paused = game.shot();
+    Shot paused = game.shot_when(paused_card);
     usleep(1000000);
     Shot still = game.shot();
     EXPECT_LT(difference(paused, still), 0.05) << "nothing moves while paused";
-    EXPECT_GT(card_share(paused, 280, 100, 360, 140), 0.4) << "Paused shows";
+    EXPECT_TRUE(paused_card(paused)) << "Paused shows";
     shell("xdotool windowfocus " + game.window);
-    usleep(1000000);
-    Shot back = game.shot();
-    usleep(500000);
-    EXPECT_GT(difference(back, game.shot()), 0.5) << "focus back, the world moves on";
+    Shot back = game.shot_when([&](const Shot &s) { return !paused_card(s); });
     EXPECT_LT(card_share(back, 280, 100, 360, 140), 0.05);
+    Shot later = game.shot_when([&](const Shot &s) { return difference(back, s) > 0.5; }, 5000);
+    EXPECT_GT(difference(back, later), 0.5) << "focus back, the world moves on";
 
     // M is kept at once, and the menu's next write keeps it.
     game.keys("m");
