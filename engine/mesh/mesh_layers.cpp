@@ -236,8 +236,9 @@ static int cut_keep_tile(LayerAheadCut *cut, int index, const SDL_Surface *scrat
     return 1;
 }
 
-// Frees what a cut holds that no texture adopted.
-static void cut_release(LayerAheadCut *cut, int tile_count) {
+// Frees the tiles a cut holds that no texture adopted. Its file name stays:
+// the main thread reads it to find the cut while the worker may still run.
+static void cut_release_tiles(LayerAheadCut *cut, int tile_count) {
     for (int k = 0; cut->tiles && k < tile_count; k++)
         SDL_FreeSurface(cut->tiles[k]);
     if (!cut->adopted)
@@ -245,6 +246,16 @@ static void cut_release(LayerAheadCut *cut, int tile_count) {
             pool_free(cut->chunks[k], LAYER_CHUNK_BYTES);
     free(cut->tiles);
     free(cut->hooks);
+    cut->tiles = nullptr;
+    cut->hooks = nullptr;
+    cut->chunk_count = 0;
+    cut->chunk_used = 0;
+    cut->adopted = 0;
+}
+
+// Frees all a cut holds that no texture adopted.
+static void cut_release(LayerAheadCut *cut, int tile_count) {
+    cut_release_tiles(cut, tile_count);
     free(cut->colour_file);
     *cut = {};
 }
@@ -319,12 +330,8 @@ static void layer_ahead_run(void *job) {
     band_close(&alpha);
     SDL_FreeSurface(scratch);
     if (!ok || eng_quit_requested()) {
-        for (int k = 0; k < a->count; k++) {
-            char *file = a->cut[k].colour_file;
-            a->cut[k].colour_file = nullptr;
-            cut_release(&a->cut[k], tiles);
-            a->cut[k].colour_file = file;
-        }
+        for (int k = 0; k < a->count; k++)
+            cut_release_tiles(&a->cut[k], tiles);
         return; // left to the loader
     }
     a->outcome = LAYER_AHEAD_READY;
