@@ -1,8 +1,9 @@
 // The play frame's body with the full world, pacing off, against its floor
-// drawn in the same run: only the quads the frame drew whose corners and
-// texels can pass the alpha test (the same textures, already uploaded, at the same depths, with the
-// same blend modes and in the same order), cleared and swapped as a frame is. The frame's quads are
-// recorded through wrapped GL calls (linked with --wrap). Usage: frame_bench BUILD_DIR RESOLUTION
+// drawn in the same run: only the primitives the frame drew (level tiles, cells, ring, marks, the
+// play overlays' text) whose corners and texels can pass the alpha test, with the same textures,
+// already uploaded, at the same depths, with the same blend modes and depth test and in the same
+// order, cleared and swapped as a frame is. The frame's primitives are recorded through wrapped GL
+// calls (linked with --wrap). Usage: frame_bench BUILD_DIR RESOLUTION
 // [SIZE] (1: 640 x 480, 3: 1024 x 768); with a size, the player's cell is held at that shown size
 // with the zoom on, so the camera stands back and more of the level's tiles are in view.
 #include "bench/game/bench_world.h"
@@ -36,26 +37,27 @@ enum {
 // A fragment whose alpha is at most this fails the engine's alpha test.
 static const float ALPHA_TEST = 0.1f;
 
-// --- recording the frame's quads --------------------------------------------
+// --- recording the frame's primitives ----------------------------------------
 
 typedef struct Vertex {
     float rgba[4], st[2], xyz[3];
 } Vertex;
 
-typedef struct Quad {
-    int textured;
+typedef struct Prim {
+    GLenum mode;
+    int textured, depth_test;
     GLuint texture;
     GLenum blend_src, blend_dst;
     int matrices; // index into Frame::matrices
-    Vertex v[4];
-} Quad;
+    std::vector<Vertex> v;
+} Prim;
 
 typedef struct Matrices {
     float projection[16], modelview[16];
 } Matrices;
 
 typedef struct Frame {
-    std::vector<Quad> quads;
+    std::vector<Prim> prims;
     std::vector<Matrices> matrices;
 } Frame;
 
@@ -63,8 +65,9 @@ typedef struct Frame {
 static struct {
     int recording;
     Frame frame;
-    int textured;
+    int textured, depth_test = 1;
     GLuint texture;
+    GLenum mode;
     GLenum blend_src = GL_SRC_ALPHA, blend_dst = GL_ONE_MINUS_SRC_ALPHA;
     float rgba[4] = {1, 1, 1, 1}, st[2];
     int in_strip;
@@ -75,6 +78,7 @@ extern "C" {
 void __real_glBegin(GLenum mode);
 void __real_glEnd(void);
 void __real_glVertex3f(GLfloat x, GLfloat y, GLfloat z);
+void __real_glVertex2f(GLfloat x, GLfloat y);
 void __real_glTexCoord2f(GLfloat s, GLfloat t);
 void __real_glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
 void __real_glBindTexture(GLenum target, GLuint texture);
@@ -90,6 +94,7 @@ void __wrap_glBegin(GLenum mode) {
         std::vector<Matrices> &all = gl.frame.matrices;
         if (all.empty() || memcmp(&all.back(), &m, sizeof m) != 0) all.push_back(m);
         gl.in_strip = 1;
+        gl.mode = mode;
         gl.strip.clear();
     }
     __real_glBegin(mode);
@@ -99,20 +104,26 @@ void __wrap_glEnd(void) {
     __real_glEnd();
     if (!gl.recording || !gl.in_strip) return;
     gl.in_strip = 0;
-    if (gl.strip.size() != 4) return; // every strip of the engine is a quad
-    Quad q = {
-        gl.textured, gl.texture, gl.blend_src, gl.blend_dst, (int)gl.frame.matrices.size() - 1, {}};
-    std::copy(gl.strip.begin(), gl.strip.end(), q.v);
-    gl.frame.quads.push_back(q);
+    Prim p = {gl.mode,         gl.textured,  gl.depth_test,
+              gl.texture,      gl.blend_src, gl.blend_dst,
+              (int)gl.frame.matrices.size() - 1, gl.strip};
+    gl.frame.prims.push_back(p);
+}
+
+static void record_vertex(GLfloat x, GLfloat y, GLfloat z) {
+    if (!gl.recording || !gl.in_strip) return;
+    Vertex v = {{gl.rgba[0], gl.rgba[1], gl.rgba[2], gl.rgba[3]}, {gl.st[0], gl.st[1]}, {x, y, z}};
+    gl.strip.push_back(v);
 }
 
 void __wrap_glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
-    if (gl.recording && gl.in_strip) {
-        Vertex v = {
-            {gl.rgba[0], gl.rgba[1], gl.rgba[2], gl.rgba[3]}, {gl.st[0], gl.st[1]}, {x, y, z}};
-        gl.strip.push_back(v);
-    }
+    record_vertex(x, y, z);
     __real_glVertex3f(x, y, z);
+}
+
+void __wrap_glVertex2f(GLfloat x, GLfloat y) {
+    record_vertex(x, y, 0.0f);
+    __real_glVertex2f(x, y);
 }
 
 void __wrap_glTexCoord2f(GLfloat s, GLfloat t) {
@@ -137,11 +148,13 @@ void __wrap_glBlendFunc(GLenum src, GLenum dst) {
 
 void __wrap_glEnable(GLenum cap) {
     if (cap == GL_TEXTURE_2D) gl.textured = 1;
+    if (cap == GL_DEPTH_TEST) gl.depth_test = 1;
     __real_glEnable(cap);
 }
 
 void __wrap_glDisable(GLenum cap) {
     if (cap == GL_TEXTURE_2D) gl.textured = 0;
+    if (cap == GL_DEPTH_TEST) gl.depth_test = 0;
     __real_glDisable(cap);
 }
 }
@@ -172,9 +185,9 @@ static float texture_max_alpha(GLuint name) {
 }
 
 // A fragment's alpha is the corners' alpha (clamped to 1, interpolated)
-// times the texel's, which filtering keeps within the texture's own: a quad
-// can show only if the largest of both passes the alpha test.
-static int quad_can_show(const Quad &q) {
+// times the texel's, which filtering keeps within the texture's own: a
+// primitive can show only if the largest of both passes the alpha test.
+static int prim_can_show(const Prim &q) {
     float corner = 0.0f;
     for (const Vertex &v : q.v)
         corner = std::max(corner, std::min(v.rgba[3], 1.0f));
@@ -182,24 +195,24 @@ static int quad_can_show(const Quad &q) {
     return corner * texel > ALPHA_TEST;
 }
 
-// Which of the frame's quads can show, found before the floor is timed.
-static std::vector<char> showing_quads(const Frame &f) {
+// Which of the frame's primitives can show, found before the floor is timed.
+static std::vector<char> showing_prims(const Frame &f) {
     find_texture_alpha();
     std::vector<char> showing;
-    for (const Quad &q : f.quads)
-        showing.push_back((char)quad_can_show(q));
+    for (const Prim &q : f.prims)
+        showing.push_back((char)prim_can_show(q));
     return showing;
 }
 
-// The floor: the frame's showing quads on a cleared screen, then the swap.
-// State is set only where it changes.
+// The floor: the frame's showing primitives on a cleared screen, then the
+// swap. State is set only where it changes.
 static void floor_frame(const Frame &f, const std::vector<char> &showing) {
     rtt_begin(RTT_CLEAR);
-    int textured = -1, matrices = -1;
+    int textured = -1, depth_test = -1, matrices = -1;
     GLuint texture = 0;
     GLenum src = 0, dst = 0;
-    for (size_t k = 0; k < f.quads.size(); k++) {
-        const Quad &q = f.quads[k];
+    for (size_t k = 0; k < f.prims.size(); k++) {
+        const Prim &q = f.prims[k];
         if (!showing[k]) continue;
         if (q.matrices != matrices) {
             matrices = q.matrices;
@@ -215,11 +228,18 @@ static void floor_frame(const Frame &f, const std::vector<char> &showing) {
             else
                 __real_glDisable(GL_TEXTURE_2D);
         }
+        if (q.depth_test != depth_test) {
+            depth_test = q.depth_test;
+            if (depth_test)
+                __real_glEnable(GL_DEPTH_TEST);
+            else
+                __real_glDisable(GL_DEPTH_TEST);
+        }
         if (textured && q.texture != texture)
             __real_glBindTexture(GL_TEXTURE_2D, texture = q.texture);
         if (q.blend_src != src || q.blend_dst != dst)
             __real_glBlendFunc(src = q.blend_src, dst = q.blend_dst);
-        __real_glBegin(GL_TRIANGLE_STRIP);
+        __real_glBegin(q.mode);
         for (const Vertex &v : q.v) {
             __real_glColor4f(v.rgba[0], v.rgba[1], v.rgba[2], v.rgba[3]);
             __real_glTexCoord2f(v.st[0], v.st[1]);
@@ -300,7 +320,7 @@ int main(int argc, char **argv) {
     // Each frame is drawn, then its floor replayed at once, while every
     // texture it used still has its GL copy; then a frame as it was before it
     // kept the background's GL copy, sending it again.
-    std::vector<double> frames, floors, resents, quads, shown;
+    std::vector<double> frames, floors, resents, prims, shown;
     for (int k = 0; k < WARM_UP_FRAMES / 4 + MEASURED_FRAMES; k++) {
         gl.frame = Frame();
         gl.recording = 1;
@@ -308,7 +328,7 @@ int main(int argc, char **argv) {
         full_frame();
         double drawn = bench_now_ms();
         gl.recording = 0;
-        std::vector<char> showing = showing_quads(gl.frame);
+        std::vector<char> showing = showing_prims(gl.frame);
         double floor_start = bench_now_ms();
         floor_frame(gl.frame, showing);
         double floored = bench_now_ms();
@@ -319,7 +339,7 @@ int main(int argc, char **argv) {
         frames.push_back(drawn - start);
         floors.push_back(floored - floor_start);
         resents.push_back(resent - floored);
-        quads.push_back((double)gl.frame.quads.size());
+        prims.push_back((double)gl.frame.prims.size());
         shown.push_back((double)std::count(showing.begin(), showing.end(), 1));
     }
     double frame = median(frames), floor = median(floors), resent = median(resents);
@@ -329,9 +349,9 @@ int main(int argc, char **argv) {
     printf("frame at %dx%d, medians of %d: frame body %.3f ms (%.1f steps/s possible), "
            "floor %.3f ms\n",
            w, h, MEASURED_FRAMES, frame, 1000.0 / frame, floor);
-    printf("  quads drawn %.0f, of which can show %.0f; cell step %.3f ms, level animation "
+    printf("  primitives drawn %.0f, of which can show %.0f; cell step %.3f ms, level animation "
            "%.3f ms\n",
-           median(quads), median(shown), cells, level);
+           median(prims), median(shown), cells, level);
     printf("  with the background sent to GL on every frame: %.3f ms, %.2f times the frame\n",
            resent, resent / frame);
     if (shown_size > 0)
