@@ -19,7 +19,7 @@ HEADLESS="xvfb xauth xdotool imagemagick"
 # The tests (GoogleTest, the X tools, OCR of screenshots, sox for the
 # sounds, gdb for a stalled game's threads), the benchmarks, the fuzz targets
 # (clang) and the package (debhelper and the validators).
-CHECK="googletest libgtest-dev libbenchmark-dev libxcb1-dev
+CHECK="googletest libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev
 xvfb xauth xdotool x11-apps imagemagick tesseract-ocr tesseract-ocr-eng sox gdb
 clang libclang-rt-14-dev
 dpkg-dev debhelper lintian desktop-file-utils appstream man-db groff-base"
