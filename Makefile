@@ -22,6 +22,7 @@ PREFIX     ?= /usr/local
 DESTDIR    ?=
 
 .PHONY: all deps-play deps-check build build-check play test check test-normal check-normal \
+        build-shipped test-shipped \
         build-asan test-asan check-asan check-tsan fuzz-build check-fuzz fuzz test-package \
         check-package install uninstall deb screenshot clean
 
@@ -52,11 +53,13 @@ test: build-check
 	cd $(BUILD) && $(CTEST) -LE e2e
 
 # Every test, in stages that overlap where they can (scripts/check.sh): the
-# tests as built for play; again with AddressSanitizer and
-# UndefinedBehaviorSanitizer, so memory faults surface where they are made;
-# the loading workers' tests with ThreadSanitizer; the fuzz targets; and the
-# package, with the end-to-end test of what a player reads run on it. The
-# targets below run one stage each.
+# game as built for play, driven by the end-to-end tests, with the scripted
+# sessions and the benchmarks built beside it; every test with
+# AddressSanitizer and UndefinedBehaviorSanitizer, so memory faults surface
+# where they are made (the unit tests are built and run there only: the
+# plain build's copy of them is `make test`); the loading workers' tests with
+# ThreadSanitizer; the fuzz targets; and the package, with the end-to-end
+# test of what a player reads run on it. The targets below run one stage each.
 check: deps-check
 	sh scripts/check.sh
 
@@ -67,15 +70,26 @@ LOW ?=
 test-normal:
 	cd $(BUILD) && $(CTEST)
 
+# make check's plain build: the game, its asset maker, the end-to-end tests,
+# the scripted sessions and the benchmarks.
+build-shipped: deps-check
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOK_TESTS=ON -DMOK_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS) --target mok mok_assets mok_e2e_tests goal_reach_test \
+	    mok_benches
+
+test-shipped:
+	cd $(BUILD) && $(CTEST) -L 'e2e|balance'
+
 check-normal: build-check test-normal
 
 build-asan: deps-check
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMOK_SANITIZE=ON -DMOK_BENCH=OFF
 	$(LOW) cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# The scripted sessions of the balance label run in the plain build only.
 test-asan:
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 \
-	    LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp $(CTEST)
+	    LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp $(CTEST) -LE balance
 
 check-asan: build-asan test-asan
 

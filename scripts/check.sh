@@ -38,10 +38,10 @@ stage() {
 
 begun=$(now)
 failed=0
-stage plain-build make build-check || failed=1
+stage plain-build make build-shipped || failed=1
 
 if [ $failed -eq 0 ]; then
-    (stage plain-tests make test-normal) &
+    (stage plain-tests make test-shipped) &
     tests=$!
     (stage asan-build make LOW="$LOW" build-asan) &
     build=$!

@@ -22,7 +22,7 @@ HEADLESS="xvfb xauth xdotool imagemagick"
 CHECK="googletest libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev
 xvfb xauth xdotool x11-apps imagemagick tesseract-ocr tesseract-ocr-eng sox gdb
 clang libclang-rt-14-dev
-dpkg-dev debhelper lintian desktop-file-utils appstream man-db groff-base"
+build-essential dpkg-dev debhelper lintian desktop-file-utils appstream man-db groff-base"
 
 case "${1:-}" in
 play)
