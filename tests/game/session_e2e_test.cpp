@@ -114,9 +114,10 @@ TEST_F(GameEndToEnd, RingPauseOnFocusLossAndTheMuteKey) {
 
     // The ring around the player's cell, gone with the overlays' key. A busy
     // machine may take a few frames to show what a key did: each look waits.
-    int ring = ring_circle(game.shot_when([](const Shot &s) { return ring_circle(s) >= 12; }));
+    int ring = 0, bare = -1; // a ring's search is slow: each shot is searched once
+    game.shot_when([&](const Shot &s) { return (ring = ring_circle(s)) >= 12; });
     game.keys("h");
-    int bare = ring_circle(game.shot_when([](const Shot &s) { return ring_circle(s) == 0; }));
+    game.shot_when([&](const Shot &s) { return (bare = ring_circle(s)) == 0; });
     game.keys("h");
     EXPECT_GE(ring, 12) << "a ring around the player";
     EXPECT_EQ(bare, 0) << "the overlays' key hides it";
