@@ -14,14 +14,15 @@
 float size_best = 0.0f;
 
 enum {
-    SIZE_SHOWN = 6, // the figures the labels show
+    SIZE_TEXT = 96,
 };
 
 static HudLabel size_label;       // the size, against the goal, and the best of this life
 static HudLabel size_small_label; // the records, and the size that sends the player back
-// What the labels show: the size and the best in tenths of the readout, the
-// records and the goal's time; -1 before the first render.
-static int size_shown[SIZE_SHOWN] = {-1, -1, -1, -1, -1, -1};
+// What each label says as last rendered: a label is rendered again only when
+// its text changes (or its canvas went with a new window).
+static char size_text[SIZE_TEXT];
+static char size_small_text[2][SIZE_TEXT];
 
 void size_readout_reset(void) {
     size_best = 0.0f;
@@ -32,23 +33,28 @@ void size_readout_update(int player) {
     if (p && p->size > size_best) size_best = p->size;
 }
 
-// The readout's lines, rendered again only when what they say changes.
-static void size_readout_render(int now, int best) {
-    char text[96];
-    int goal = GOAL_SIZE * 10;
+// The size line: the size against the goal (or when it was met) and the
+// best of this life.
+static void size_readout_size_line(int now, int best) {
+    char text[SIZE_TEXT];
     if (goal_met_ms) {
         char time[16];
         goal_time_text(goal_met_ms / 100, time, sizeof time);
         snprintf(text, sizeof text, "Size %d.%d    goal reached in %s", now / 10, now % 10, time);
     } else {
-        snprintf(text, sizeof text, "Size %d.%d of %d    best %d.%d", now / 10, now % 10, goal / 10,
-                 best / 10, best % 10);
+        snprintf(text, sizeof text, "Size %d.%d of %d    best %d.%d", now / 10, now % 10,
+                 GOAL_SIZE, best / 10, best % 10);
     }
+    if (size_label.canvas && strcmp(text, size_text) == 0) return;
     const HudLine line = {text, 0.92f, 0.97f, 1.0f, 0};
     hud_label_render(&size_label, 300, 24, &line, 1);
+    snprintf(size_text, sizeof size_text, "%s", text);
+}
 
-    // The records as earlier games left them; beaten, the new one shows.
-    char records[96], time[16], size[32] = "";
+// The small lines: the records as earlier games left them (beaten, the new
+// one shows), and the size that sends the player back.
+static void size_readout_small_lines(void) {
+    char records[SIZE_TEXT], breaks[SIZE_TEXT], time[16], size[32] = "";
     int limit = size_tenths(CELL_RESPAWN_SIZE), largest = size_tenths(goal_largest);
     if (record_size_before > 0 && largest > record_size_before)
         snprintf(size, sizeof size, "new record size %d.%d", largest / 10, largest % 10);
@@ -61,10 +67,14 @@ static void size_readout_render(int now, int best) {
     } else {
         snprintf(records, sizeof records, "%s", size[0] ? size : "no record yet");
     }
-    char breaks[64];
     snprintf(breaks, sizeof breaks, "broken up and sent back below %d.%d", limit / 10, limit % 10);
+    if (size_small_label.canvas && strcmp(records, size_small_text[0]) == 0 &&
+        strcmp(breaks, size_small_text[1]) == 0)
+        return;
     const HudLine small[2] = {{records, 1.0f, 0.88f, 0.45f, 13}, {breaks, 1.0f, 0.6f, 0.5f, 13}};
     hud_label_render(&size_small_label, 300, 40, small, 2);
+    snprintf(size_small_text[0], sizeof size_small_text[0], "%s", records);
+    snprintf(size_small_text[1], sizeof size_small_text[1], "%s", breaks);
 }
 
 void size_readout_draw(int player) {
@@ -73,12 +83,8 @@ void size_readout_draw(int player) {
     // Until the first step of a life the size itself is the best so far.
     float best_size = size_best > p->size ? size_best : p->size;
     int now = size_tenths(p->size), best = size_tenths(best_size);
-    int shown[SIZE_SHOWN] = {
-        now, best, size_tenths(goal_largest), record_size_before, record_goal_tenths, goal_met_ms};
-    if (memcmp(shown, size_shown, sizeof shown) != 0 || !size_label.canvas) {
-        size_readout_render(now, best);
-        memcpy(size_shown, shown, sizeof shown);
-    }
+    size_readout_size_line(now, best);
+    size_readout_small_lines();
 
     // The gauge runs from nothing to the goal (to a little past the largest
     // size once the goal is met): the player's size, the best of this life

@@ -74,28 +74,18 @@ static int jpeg_header(SDL_RWops *file, ImageHeader *header) {
 // What SDL_image makes of a PNG's colour type (IHDR byte 9): 16-bit samples
 // come down to 8, palettes and greyscale stay one byte.
 static void png_colours(int colour_type, ImageHeader *header) {
-    switch (colour_type) {
-    case 0:
-        header->bytes_per_pixel = 1;
-        header->colours = "greyscale";
-        break;
-    case 2:
-        header->bytes_per_pixel = 3;
-        header->colours = "colour";
-        break;
-    case 3:
-        header->bytes_per_pixel = 1;
-        header->colours = "palette";
-        break;
-    case 4:
-        header->bytes_per_pixel = 4;
-        header->colours = "greyscale and alpha";
-        break;
-    case 6:
-        header->bytes_per_pixel = 4;
-        header->colours = "colour and alpha";
-        break;
-    }
+    static const struct {
+        int type, bytes_per_pixel;
+        const char *colours;
+    } kinds[] = {
+        {0, 1, "greyscale"},           {2, 3, "colour"},           {3, 1, "palette"},
+        {4, 4, "greyscale and alpha"}, {6, 4, "colour and alpha"},
+    };
+    for (const auto &kind : kinds)
+        if (kind.type == colour_type) {
+            header->bytes_per_pixel = kind.bytes_per_pixel;
+            header->colours = kind.colours;
+        }
 }
 
 // The first chunk of a PNG file is its header: length, "IHDR", width,

@@ -6,6 +6,7 @@
 
 #include "engine/core/work_ahead.h"
 #include "tests/support/ogg_pages.h"
+#include "tests/support/test_files.h"
 #include "tools/asset_maker/ogg_file.h"
 
 #include <SDL.h>
@@ -27,22 +28,6 @@ struct SoundFiles {
     std::string folder;
     std::string path(const char *name) const { return folder + "/" + name; }
 };
-
-OggBytes read_bytes(const std::string &path) {
-    OggBytes bytes;
-    FILE *file = fopen(path.c_str(), "rb");
-    for (int c; file && (c = fgetc(file)) != EOF;)
-        bytes.push_back((uint8_t)c);
-    if (file) fclose(file);
-    return bytes;
-}
-
-bool write_bytes(const std::string &path, const OggBytes &bytes) {
-    FILE *file = fopen(path.c_str(), "wb");
-    if (!file) return false;
-    bool written = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return fclose(file) == 0 && written;
-}
 
 // A second of sound, a falling tone over a little noise, at the given rate.
 bool write_tone(const std::string &path, int channels, int rate, double seconds) {
@@ -94,7 +79,7 @@ const SoundFiles &sound_files(void) {
     write_tone(files.path("stereo.ogg"), 2, 44100, 1.5);
     write_tone(files.path("mono.ogg"), 1, 22050, 1.0);
     write_tone(files.path("second.ogg"), 2, 44100, 1.0);
-    OggBytes stereo = read_bytes(files.path("stereo.ogg"));
+    OggBytes stereo = file_bytes(files.path("stereo.ogg"));
     write_bytes(files.path("chained.ogg"), ogg_chain(stereo, 3));
     write_bytes(files.path("cut.ogg"),
                 OggBytes(stereo.begin(), stereo.begin() + stereo.size() / 2));
@@ -102,7 +87,7 @@ const SoundFiles &sound_files(void) {
     ogg_declare_frames(lying, 3600LL * 44100);
     write_bytes(files.path("declares_an_hour.ogg"), lying);
     // 400 s: a little more than the 380 s of stereo that make 64 MB.
-    write_bytes(files.path("long.ogg"), ogg_chain(read_bytes(files.path("second.ogg")), 400));
+    write_bytes(files.path("long.ogg"), ogg_chain(file_bytes(files.path("second.ogg")), 400));
     write_wav(files.path("sound.wav"), 8000, 1, 22050);
     write_wav(files.path("huge.wav"), 70u << 20, 2, 44100);
     write_bytes(files.path("empty.ogg"), {});

@@ -3,6 +3,7 @@
 // declaring more pixels than the game can use.
 #include "tests/game/e2e_game.h"
 #include "tests/support/ogg_pages.h"
+#include "tests/support/test_files.h"
 #include "tests/textures/image_files.h"
 
 #include <time.h>
@@ -302,13 +303,6 @@ TEST_P(GameOddSettings, StartsWithTheDefaults) {
 
 INSTANTIATE_TEST_SUITE_P(Files, GameOddSettings, ::testing::ValuesIn(odd_settings),
                          [](const auto &info) { return std::string(info.param.name); });
-
-// Reads a whole file; empty when it cannot.
-std::vector<uint8_t> file_bytes(const std::string &path) {
-    std::string text = read_text(path);
-    return text == "<missing>" ? std::vector<uint8_t>()
-                               : std::vector<uint8_t>(text.begin(), text.end());
-}
 
 long peak_resident_kb(pid_t pid) {
     std::string status = read_text("/proc/" + std::to_string(pid) + "/status");

@@ -6,6 +6,7 @@
 #include "engine/textures/image_loading.h"
 #include "engine/textures/surface.h"
 #include "engine/textures/texture_table_internal.h"
+#include "tests/support/test_files.h"
 #include "tests/textures/image_files.h"
 
 #include <SDL_image.h>
@@ -22,23 +23,13 @@
 
 namespace {
 
-// A private folder for the images the tests write.
-std::string temp_file(const char *name) {
-    static char folder[64] = "";
-    if (!folder[0]) {
-        strcpy(folder, "/tmp/mok_mesh_XXXXXX");
-        if (!mkdtemp(folder)) strcpy(folder, "/tmp");
-    }
-    return std::string(folder) + "/" + name;
-}
-
 // An RGB image whose pixel (x, y) is colour(x, y), written as a PNG.
 template <typename Colour> std::string rgb_png(const char *name, int w, int h, Colour colour) {
     std::vector<uint8_t> pixels((size_t)w * h * 3);
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++)
             colour(x, y, &pixels[((size_t)y * w + x) * 3]);
-    std::string path = temp_file(name);
+    std::string path = scratch_path(name);
     EXPECT_EQ(write_png(path.c_str(), w, h, PNG_FILE_RGB, pixels.data(), nullptr), 1);
     return path;
 }
@@ -196,12 +187,12 @@ TEST_F(MeshLayers, OriginShiftsTheCutAndUncoveredTilesFallBack) {
 TEST_F(MeshLayers, LoadLayerFailuresWriteNothing) {
     std::string good =
         rgb_png("good.png", 64, 64, [](int, int, uint8_t *p) { p[0] = p[1] = p[2] = 5; });
-    std::string garbage = temp_file("garbage.png");
+    std::string garbage = scratch_path("garbage.png");
     FILE *f = fopen(garbage.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     fputs("this is not an image at all", f);
     fclose(f);
-    std::string missing = temp_file("missing.png");
+    std::string missing = scratch_path("missing.png");
 
     int h = mesh_create(-1, 2, 1, 1);
     int free_slot = 9;
@@ -355,7 +346,7 @@ TEST_F(MeshLayers, CollisionAgreesWithThePixelReaderForEveryPixelSize) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = temp_file(c.name);
+        std::string path = scratch_path(c.name);
         ASSERT_EQ(write_png(path.c_str(), W, H, c.kind, c.data, c.palette), 1);
         int h = mesh_create(-1, 1, 1, 1);
         ASSERT_EQ(mesh_load_collision(h, path.c_str(), 64, 64, 0, 0), h);
@@ -420,7 +411,7 @@ TEST_F(MeshLayers, CollisionMakesAMeshAndSizesTheMapByTiles) {
 TEST_F(MeshLayers, CollisionFailuresWriteNothing) {
     std::string good =
         rgb_png("coll_good.png", 64, 64, [](int, int, uint8_t *p) { p[0] = p[1] = p[2] = 9; });
-    std::string missing = temp_file("coll_missing.png");
+    std::string missing = scratch_path("coll_missing.png");
     int h = mesh_create(-1, 1, 1, 1);
     int sizeless = mesh_alloc();
     struct Case {
@@ -499,7 +490,7 @@ TEST_F(MeshLayers, SpriteFromAFileLoadsItsTexture) {
 
 TEST_F(MeshLayers, SpriteFailuresMakeNothing) {
     int t = tex_create(128, 128, 0);
-    std::string missing = temp_file("no_alga.png");
+    std::string missing = scratch_path("no_alga.png");
     int next_mesh = mesh_find_free(), next_texture = tex_find_free();
     EXPECT_EQ(sprite_create(-1, missing.c_str(), nullptr, 2, 16, 0, 0, 0), 0);
     EXPECT_EQ(sprite_create(0, nullptr, nullptr, 2, 8, 0, 0, 0), 0);
@@ -550,28 +541,14 @@ TEST_F(MeshLayers, TileTextureRefusesBadInput) {
 
 // --- loading ahead on worker threads ---------------------------------------------
 
-// A copy of a file under another name.
-std::string copy_of(const std::string &path, const char *name);
-
-// The bytes of a file, or of its first count bytes.
-std::vector<uint8_t> file_bytes(const std::string &path, size_t count = (size_t)-1) {
-    std::vector<uint8_t> bytes;
-    FILE *f = fopen(path.c_str(), "rb");
-    for (int c; f && bytes.size() < count && (c = fgetc(f)) != EOF;)
-        bytes.push_back((uint8_t)c);
-    if (f) fclose(f);
-    return bytes;
-}
-
+// The bytes as a file of that name in the scratch folder.
 std::string file_of(const char *name, const std::vector<uint8_t> &bytes) {
-    std::string path = temp_file(name);
-    FILE *f = fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f && !bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-    if (f) fclose(f);
+    std::string path = scratch_path(name);
+    EXPECT_TRUE(write_bytes(path, bytes)) << path;
     return path;
 }
 
+// A copy of a file under another name.
 std::string copy_of(const std::string &path, const char *name) {
     return file_of(name, file_bytes(path));
 }
@@ -584,7 +561,7 @@ std::string shapes_jpeg(const char *name, int w, int h, int components, int seed
             for (int c = 0; c < components; c++)
                 px[((size_t)y * w + x) * components + c] =
                     (uint8_t)(x * (c + 2) + y * (seed + c) + seed * 50);
-    std::string path = temp_file(name);
+    std::string path = scratch_path(name);
     EXPECT_EQ(write_jpeg(path.c_str(), w, h, components, px.data(), 90), 1);
     return path;
 }
@@ -711,7 +688,7 @@ TEST_F(MeshLayers, LoadingAheadLeavesWhatLoadingInLineLeaves) {
     std::vector<uint8_t> picture_pixels(24 * 12 * 4);
     for (size_t i = 0; i < picture_pixels.size(); i++)
         picture_pixels[i] = (uint8_t)(i * 7);
-    WorldFiles good = {temp_file("picture.png"), shapes_jpeg("colour.jpg", 150, 100, 3, 1),
+    WorldFiles good = {scratch_path("picture.png"), shapes_jpeg("colour.jpg", 150, 100, 3, 1),
                        shapes_jpeg("shadow.jpg", 150, 100, 3, 2),
                        shapes_jpeg("alpha.jpg", 150, 100, 1, 3),
                        rgb_png("collision.png", 192, 160, [](int x, int y, uint8_t *p) {
@@ -721,7 +698,7 @@ TEST_F(MeshLayers, LoadingAheadLeavesWhatLoadingInLineLeaves) {
         write_png(good.picture.c_str(), 24, 12, PNG_FILE_RGBA, picture_pixels.data(), nullptr), 1);
     std::vector<uint8_t> colour = file_bytes(good.colour);
     ASSERT_GT(colour.size(), 1000u);
-    std::string missing = temp_file("nowhere.jpg");
+    std::string missing = scratch_path("nowhere.jpg");
     std::string empty = file_of("empty.jpg", {});
     std::string header_cut = file_of("header_cut.jpg", file_bytes(good.colour, 100));
     std::string cut_short =
@@ -772,10 +749,10 @@ TEST_F(MeshLayers, LayersSharingAnAlphaPictureAndTheMapAreReadOnceAhead) {
         for (int x = 0; x < W; x++) // the left half blank, the right half in steps
             grey[(size_t)y * W + x] = (uint8_t)(x < 64 ? 0 : 30 + (x / 8) * 12 + y);
     std::vector<uint8_t> map_grey(grey.rbegin(), grey.rend());
-    WorldFiles good = {temp_file("shared_picture.png"),
+    WorldFiles good = {scratch_path("shared_picture.png"),
                        shapes_jpeg("shared_colour.jpg", W, H, 3, 4),
-                       shapes_jpeg("shared_shadow.jpg", W, H, 3, 5), temp_file("shared_alpha.jpg"),
-                       temp_file("shared_map.jpg")};
+                       shapes_jpeg("shared_shadow.jpg", W, H, 3, 5), scratch_path("shared_alpha.jpg"),
+                       scratch_path("shared_map.jpg")};
     ASSERT_EQ(
         write_png(good.picture.c_str(), 24, 12, PNG_FILE_RGBA, picture_pixels.data(), nullptr), 1);
     ASSERT_EQ(write_jpeg(good.alpha.c_str(), W, H, 1, grey.data(), 95), 1);

@@ -4,6 +4,7 @@
 #include "engine/core/work_ahead.h"
 #include "engine/textures/surface.h"
 #include "engine/textures/texture_table_internal.h"
+#include "tests/support/test_files.h"
 #include "tests/support/test_window.h"
 #include "tests/textures/image_files.h"
 
@@ -19,21 +20,11 @@
 
 namespace {
 
-// A private folder for the files each test writes.
-const char *temp_folder() {
-    static char folder[64] = "";
-    if (!folder[0]) {
-        strcpy(folder, "/tmp/mok_images_XXXXXX");
-        if (!mkdtemp(folder)) strcpy(folder, "/tmp"); // then rmdir below fails harmlessly
-    }
-    return folder;
-}
-
 // Every file handed out, removed with the folder at the end of the run.
 std::vector<std::string> temp_files;
 
 std::string temp_file(const char *name) {
-    std::string path = std::string(temp_folder()) + "/" + name;
+    std::string path = scratch_path(name);
     temp_files.push_back(path);
     return path;
 }
@@ -45,17 +36,6 @@ void write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
         EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
     }
     fclose(f);
-}
-
-std::vector<uint8_t> read_file(const std::string &path) {
-    std::vector<uint8_t> bytes;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    int c;
-    while ((c = fgetc(f)) != EOF)
-        bytes.push_back((uint8_t)c);
-    fclose(f);
-    return bytes;
 }
 
 // Byte b of the pixel at (x, y) of any surface.
@@ -181,7 +161,7 @@ struct CloseWindow : ::testing::Environment {
         eng_shutdown();
         for (const std::string &path : temp_files)
             unlink(path.c_str());
-        rmdir(temp_folder());
+        rmdir(scratch_folder());
     }
 };
 ::testing::Environment *const close_window = ::testing::AddGlobalTestEnvironment(new CloseWindow);
@@ -583,7 +563,7 @@ TEST(ImageLoad, DamagedFilesLoadNothingAndLeakNothing) {
     std::vector<uint8_t> rgb = gradient_rgb(32, 32);
     std::string png_path = temp_file("good.png");
     ASSERT_TRUE(write_png(png_path.c_str(), 32, 32, PNG_FILE_RGB, rgb.data(), nullptr));
-    const std::vector<uint8_t> jpeg = read_file(jpeg_path), png = read_file(png_path);
+    const std::vector<uint8_t> jpeg = file_bytes(jpeg_path), png = file_bytes(png_path);
     ASSERT_GT(jpeg.size(), 200u);
     ASSERT_GT(png.size(), 60u);
 
@@ -693,11 +673,11 @@ TEST(ImageLoad, APictureQueuedTwiceIsDecodedOnceForBothLoads) {
 // header, before the decoder allocates or fills anything, and say why, also
 // when the refusal happened on a worker decoding ahead.
 TEST(ImageLoad, PicturesDeclaringMoreThanTheGameUsesAreRefusedUndecoded) {
-    std::vector<uint8_t> jpeg = read_file(gradient_jpeg("small.jpg", 16, 16));
+    std::vector<uint8_t> jpeg = file_bytes(gradient_jpeg("small.jpg", 16, 16));
     std::vector<uint8_t> rgb = gradient_rgb(16, 16);
     std::string png_path = temp_file("small.png");
     ASSERT_TRUE(write_png(png_path.c_str(), 16, 16, PNG_FILE_RGB, rgb.data(), nullptr));
-    std::vector<uint8_t> png = read_file(png_path);
+    std::vector<uint8_t> png = file_bytes(png_path);
     ASSERT_TRUE(jpeg_declare_size(jpeg.data(), jpeg.size(), 16000, 65500));
     const struct {
         const char *name;

@@ -3,6 +3,7 @@
 // SDL_image.
 #include "engine/textures/jpeg_rows.h"
 
+#include "tests/support/test_files.h"
 #include "tests/support/test_window.h"
 #include "tests/textures/image_files.h"
 
@@ -19,32 +20,6 @@
 
 namespace {
 
-std::string temp_file(const char *name) {
-    static char folder[64] = "";
-    if (!folder[0]) {
-        strcpy(folder, "/tmp/mok_rows_XXXXXX");
-        if (!mkdtemp(folder)) strcpy(folder, "/tmp");
-    }
-    return std::string(folder) + "/" + name;
-}
-
-std::vector<uint8_t> read_file(const std::string &path) {
-    std::vector<uint8_t> bytes;
-    FILE *f = fopen(path.c_str(), "rb");
-    for (int c; f && (c = fgetc(f)) != EOF;)
-        bytes.push_back((uint8_t)c);
-    if (f) fclose(f);
-    return bytes;
-}
-
-std::string file_of(const char *name, const std::vector<uint8_t> &bytes) {
-    std::string path = temp_file(name);
-    FILE *f = fopen(path.c_str(), "wb");
-    if (f && !bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-    if (f) fclose(f);
-    return path;
-}
-
 // A JPEG of texture and edges, so that every decoding step has work to do.
 std::string pattern_jpeg(const char *name, int w, int h, int components) {
     std::vector<uint8_t> px((size_t)w * h * components);
@@ -53,7 +28,7 @@ std::string pattern_jpeg(const char *name, int w, int h, int components) {
             for (int c = 0; c < components; c++)
                 px[((size_t)y * w + x) * components + c] =
                     (uint8_t)((x * (c + 3)) ^ (y * (5 - c)) ^ ((x / 7 + y / 5) % 2 ? 200 : 0));
-    std::string path = temp_file(name);
+    std::string path = scratch_path(name);
     EXPECT_EQ(write_jpeg(path.c_str(), w, h, components, px.data(), 85), 1);
     return path;
 }
@@ -89,7 +64,7 @@ void expect_rows_as_sdl_image(const std::string &path, int channels) {
 TEST(JpegRows, RowsAreSdlImagesBytesInTheFilesOwnFormat) {
     std::string grey = pattern_jpeg("grey.jpg", 83, 45, 1);
     std::string colour = pattern_jpeg("colour.jpg", 70, 52, 3);
-    std::vector<uint8_t> grey_bytes = read_file(grey), colour_bytes = read_file(colour);
+    std::vector<uint8_t> grey_bytes = file_bytes(grey), colour_bytes = file_bytes(colour);
     const struct {
         const char *what;
         std::string path;
@@ -99,12 +74,12 @@ TEST(JpegRows, RowsAreSdlImagesBytesInTheFilesOwnFormat) {
         {"colour", colour, 3},
         // A file cut short decodes in part, as SDL_image decodes it.
         {"grey cut short",
-         file_of("grey_cut.jpg",
+         scratch_file("grey_cut.jpg",
                  std::vector<uint8_t>(grey_bytes.begin(),
                                       grey_bytes.begin() + grey_bytes.size() * 2 / 3)),
          1},
         {"colour cut short",
-         file_of("colour_cut.jpg",
+         scratch_file("colour_cut.jpg",
                  std::vector<uint8_t>(colour_bytes.begin(),
                                       colour_bytes.begin() + colour_bytes.size() / 2)),
          3},
@@ -137,26 +112,26 @@ TEST(JpegRows, TheLevelsPicturesReadAsSdlImageDecodesThem) {
 // succeeds with them as before.
 TEST(JpegRows, OtherFilesAreLeftToSdlImage) {
     std::string colour = pattern_jpeg("good.jpg", 16, 16, 3);
-    std::vector<uint8_t> bytes = read_file(colour);
+    std::vector<uint8_t> bytes = file_bytes(colour);
     std::vector<uint8_t> huge = bytes;
     ASSERT_EQ(jpeg_declare_size(huge.data(), huge.size(), 16000, 65500), 1);
     std::vector<uint8_t> cmyk(16 * 8 * 4, 90);
-    std::string cmyk_path = temp_file("cmyk.jpg");
+    std::string cmyk_path = scratch_path("cmyk.jpg");
     ASSERT_EQ(write_jpeg(cmyk_path.c_str(), 16, 8, 4, cmyk.data(), 90), 1);
     std::vector<uint8_t> rgb(8 * 8 * 3, 40);
-    std::string png_path = temp_file("picture.png");
+    std::string png_path = scratch_path("picture.png");
     ASSERT_EQ(write_png(png_path.c_str(), 8, 8, PNG_FILE_RGB, rgb.data(), nullptr), 1);
     const struct {
         const char *what;
         std::string path;
     } cases[] = {
-        {"missing", temp_file("nowhere.jpg")},
-        {"empty", file_of("empty.jpg", {})},
-        {"not a picture", file_of("text.jpg", {'h', 'e', 'l', 'l', 'o'})},
+        {"missing", scratch_path("nowhere.jpg")},
+        {"empty", scratch_file("empty.jpg", {})},
+        {"not a picture", scratch_file("text.jpg", {'h', 'e', 'l', 'l', 'o'})},
         {"a PNG", png_path},
         {"cut in its header",
-         file_of("header_cut.jpg", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100))},
-        {"declaring more pixels than the game decodes", file_of("huge.jpg", huge)},
+         scratch_file("header_cut.jpg", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100))},
+        {"declaring more pixels than the game decodes", scratch_file("huge.jpg", huge)},
         {"four components", cmyk_path},
     };
     for (const auto &c : cases) {
