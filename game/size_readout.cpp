@@ -42,8 +42,8 @@ static void size_readout_size_line(int now, int best) {
         goal_time_text(goal_met_ms / 100, time, sizeof time);
         snprintf(text, sizeof text, "Size %d.%d    goal reached in %s", now / 10, now % 10, time);
     } else {
-        snprintf(text, sizeof text, "Size %d.%d of %d    best %d.%d", now / 10, now % 10,
-                 GOAL_SIZE, best / 10, best % 10);
+        snprintf(text, sizeof text, "Size %d.%d of %d    best %d.%d", now / 10, now % 10, GOAL_SIZE,
+                 best / 10, best % 10);
     }
     if (size_label.canvas && strcmp(text, size_text) == 0) return;
     const HudLine line = {text, 0.92f, 0.97f, 1.0f, 0};

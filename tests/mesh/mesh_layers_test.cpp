@@ -751,8 +751,8 @@ TEST_F(MeshLayers, LayersSharingAnAlphaPictureAndTheMapAreReadOnceAhead) {
     std::vector<uint8_t> map_grey(grey.rbegin(), grey.rend());
     WorldFiles good = {scratch_path("shared_picture.png"),
                        shapes_jpeg("shared_colour.jpg", W, H, 3, 4),
-                       shapes_jpeg("shared_shadow.jpg", W, H, 3, 5), scratch_path("shared_alpha.jpg"),
-                       scratch_path("shared_map.jpg")};
+                       shapes_jpeg("shared_shadow.jpg", W, H, 3, 5),
+                       scratch_path("shared_alpha.jpg"), scratch_path("shared_map.jpg")};
     ASSERT_EQ(
         write_png(good.picture.c_str(), 24, 12, PNG_FILE_RGBA, picture_pixels.data(), nullptr), 1);
     ASSERT_EQ(write_jpeg(good.alpha.c_str(), W, H, 1, grey.data(), 95), 1);

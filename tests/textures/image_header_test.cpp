@@ -1,5 +1,6 @@
 #include "engine/textures/image_header.h"
 
+#include "tests/support/test_files.h"
 #include "tests/textures/image_files.h"
 
 #include <SDL_image.h>
@@ -14,22 +15,22 @@ namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
+// The bytes a writer left in a scratch file, which is then removed; empty
+// when the writer failed.
+template <typename Write> Bytes written_bytes(Write write) {
+    std::string path = scratch_path("header_probe");
+    Bytes bytes = write(path.c_str()) ? file_bytes(path) : Bytes();
+    unlink(path.c_str());
+    return bytes;
+}
+
 // A real file of the encoder, read back whole.
 Bytes encoded(bool png, int width, int height) {
-    char path[] = "/tmp/mok_header_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return {};
-    close(fd);
     std::vector<uint8_t> rgb((size_t)width * height * 3, 90);
-    bool written = png ? write_png(path, width, height, PNG_FILE_RGB, rgb.data(), nullptr)
-                       : write_jpeg(path, width, height, 3, rgb.data(), 90);
-    Bytes bytes;
-    FILE *file = written ? fopen(path, "rb") : nullptr;
-    for (int c; file && (c = fgetc(file)) != EOF;)
-        bytes.push_back((uint8_t)c);
-    if (file) fclose(file);
-    unlink(path);
-    return bytes;
+    return written_bytes([&](const char *path) {
+        return png ? write_png(path, width, height, PNG_FILE_RGB, rgb.data(), nullptr)
+                   : write_jpeg(path, width, height, 3, rgb.data(), 90);
+    });
 }
 
 // The same JPEG declaring another size.
@@ -102,22 +103,13 @@ TEST(ImageHeader, ReadsTheDeclaredSizeOfJpegAndPngFiles) {
 // A real file of the encoders in the given kind (JPEG components, or a
 // PNG_FILE_* kind), read back whole.
 Bytes encoded_kind(bool png, int kind) {
-    char path[] = "/tmp/mok_header_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return {};
-    close(fd);
     std::vector<uint8_t> pixels(8 * 8 * 4, 90);
     const uint8_t rgb[6] = {10, 20, 30, 40, 50, 60};
     PngPalette palette = {rgb, 2, nullptr, 0};
-    bool written = png ? write_png(path, 8, 8, kind, pixels.data(), &palette)
-                       : write_jpeg(path, 8, 8, kind, pixels.data(), 90);
-    Bytes bytes;
-    FILE *file = written ? fopen(path, "rb") : nullptr;
-    for (int c; file && (c = fgetc(file)) != EOF;)
-        bytes.push_back((uint8_t)c);
-    if (file) fclose(file);
-    unlink(path);
-    return bytes;
+    return written_bytes([&](const char *path) {
+        return png ? write_png(path, 8, 8, kind, pixels.data(), &palette)
+                   : write_jpeg(path, 8, 8, kind, pixels.data(), 90);
+    });
 }
 
 // The kind of pixels a header declares, as the decoder then gives them: the

@@ -75,13 +75,13 @@ TEST(JpegRows, RowsAreSdlImagesBytesInTheFilesOwnFormat) {
         // A file cut short decodes in part, as SDL_image decodes it.
         {"grey cut short",
          scratch_file("grey_cut.jpg",
-                 std::vector<uint8_t>(grey_bytes.begin(),
-                                      grey_bytes.begin() + grey_bytes.size() * 2 / 3)),
+                      std::vector<uint8_t>(grey_bytes.begin(),
+                                           grey_bytes.begin() + grey_bytes.size() * 2 / 3)),
          1},
         {"colour cut short",
          scratch_file("colour_cut.jpg",
-                 std::vector<uint8_t>(colour_bytes.begin(),
-                                      colour_bytes.begin() + colour_bytes.size() / 2)),
+                      std::vector<uint8_t>(colour_bytes.begin(),
+                                           colour_bytes.begin() + colour_bytes.size() / 2)),
          3},
     };
     for (const auto &c : cases) {
